@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "tests/support/event_loop.h"
+
+// Runs the real program the way a user does, on Qt's offscreen platform, with its own home folder.
+TEST(Startup, PaintsTheAppRootAndQuitsCleanly) {
+  QTemporaryDir home;
+  QProcess tavelin;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  env.insert("XDG_DATA_HOME", home.filePath("data"));
+  tavelin.setProcessEnvironment(env);
+  tavelin.setProcessChannelMode(QProcess::SeparateChannels);
+  tavelin.start(TAVELIN_BIN_DIR "/Tavelin", {});
+  ASSERT_TRUE(tavelin.waitForStarted());
+
+  QByteArray err;
+  const bool painted = runUntil(
+      [&] {
+        err += tavelin.readAllStandardError();
+        return err.contains("App root painted") || tavelin.state() == QProcess::NotRunning;
+      },
+      20000);
+  EXPECT_TRUE(painted && err.contains("App root painted")) << err.toStdString();
+
+  tavelin.terminate();
+  ASSERT_TRUE(tavelin.waitForFinished(10000));
+  EXPECT_EQ(tavelin.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(tavelin.exitCode(), 0) << (err + tavelin.readAllStandardError()).toStdString();
+}
+
+TEST(Startup, WithoutDisplaySaysHowToRun) {
+  QProcess tavelin;
+  auto env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  tavelin.setProcessEnvironment(env);
+  tavelin.start(TAVELIN_BIN_DIR "/Tavelin", {});
+  ASSERT_TRUE(tavelin.waitForFinished(10000));
+  EXPECT_NE(tavelin.exitCode(), 0);
+  EXPECT_TRUE(tavelin.readAllStandardError().contains("xvfb-run"));
+}
