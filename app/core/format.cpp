@@ -35,12 +35,13 @@ void _carry(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
-// x (not negative) with `decimals` places, a half rounding up. The half is judged on x's shortest decimal
+// x (cleaned) with `decimals` places, a half rounding up. The half is judged on x's shortest decimal
 // form rather than on its binary value: the double nearest 2.675 lies just below it, yet stands for 2.675
 // and reads "2.68".
 QString _fixed(double x, std::size_t decimals) {
   std::array<char, 512> buffer;  // room for every double in plain decimal notation
-  const char* end = std::to_chars(buffer.begin(), buffer.end(), _clean(x), std::chars_format::fixed).ptr;
+  const char* end =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), _clean(x), std::chars_format::fixed).ptr;
   const std::string_view text(buffer.data(), end);
   const std::size_t point = std::min(text.find('.'), text.size());
   const std::string_view fraction = text.substr(std::min(point + 1, text.size()));
