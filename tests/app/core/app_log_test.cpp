@@ -68,7 +68,7 @@ TEST_F(AppLogTest, LongLinesAreCutAt500CodeUnits) {
   const QStringList lines = log.lines();
   EXPECT_EQ(lines[0].size(), 500);
   EXPECT_EQ(lines[1].size(), 501);
-  EXPECT_EQ(lines[1].count('b'), 500 - prefix - 1);
+  EXPECT_EQ(lines[1].count('b'), 500 - prefix);
   EXPECT_EQ(lines[1].back(), QChar(0x2026));
   EXPECT_EQ(lines[2].size(), 501);
 }
