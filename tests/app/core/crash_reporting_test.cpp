@@ -13,7 +13,7 @@ namespace {
 struct FakeService : CrashReportingClient {
   struct Record {
     std::vector<std::string> operations;
-    QString lastLogLineWhenRecorded;
+    QStringList logWhenRecorded;
     std::string failAt;
   };
   std::shared_ptr<Record> record = std::make_shared<Record>();
@@ -42,7 +42,7 @@ struct FakeService : CrashReportingClient {
     record->operations.push_back(operation);
   }
   void _recorded(const QString& what) {
-    record->lastLogLineWhenRecorded = AppLog::instance().lines().last();
+    record->logWhenRecorded = AppLog::instance().lines();
     record->operations.push_back(what.toStdString());
   }
 };
@@ -67,6 +67,11 @@ struct CrashReportingTest : ::testing::Test {
   }
 
   std::vector<std::string> operations() const { return service->operations; }
+  bool loggedBeforeRecording(const QString& line) const {
+    const QStringList& log = service->logWhenRecorded;
+    return std::any_of(log.end() - std::min<qsizetype>(log.size(), 2), log.end(),
+                       [&](const QString& l) { return l.endsWith(line); });
+  }
   static bool logEndsWith(const QString& text) { return AppLog::instance().lines().last().endsWith(text); }
 };
 
@@ -99,11 +104,11 @@ TEST_F(CrashReportingTest, ErrorsAreLoggedFirstAndReportedSecond) {
   qCritical("paint failed");
   ASSERT_TRUE(runUntil([&] { return operations().size() == 3; }));
   EXPECT_EQ(operations().back(), "toolkit paint failed");
-  EXPECT_TRUE(service->lastLogLineWhenRecorded.endsWith(" E Qt error (default): paint failed"));
+  EXPECT_TRUE(loggedBeforeRecording(" E Qt error (default): paint failed"));
 
   EXPECT_TRUE(ErrorHooks::reportUncaught(std::make_exception_ptr(std::runtime_error("lost reply"))));
   EXPECT_EQ(operations().back(), "error lost reply / Uncaught error / not fatal");
-  EXPECT_TRUE(service->lastLogLineWhenRecorded.endsWith(" E Uncaught error: lost reply"));
+  EXPECT_TRUE(loggedBeforeRecording(" E Uncaught error: lost reply"));
 }
 
 TEST_F(CrashReportingTest, WithoutConsentErrorsAreOnlyLogged) {

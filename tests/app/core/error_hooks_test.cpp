@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -58,7 +59,8 @@ TEST_F(LogHooks, QtMessagesAreLoggedAndStillReachThePreviousHandler) {
   qCritical("critical text");
   qCCritical(chartCategory, "bad path");
   drainEvents();
-  const QStringList lines = added();
+  // Builds that record where a message came from add that place as a stack line.
+  const QStringList lines = added().filter(QRegularExpression("^\\S"));
   ASSERT_EQ(lines.size(), 5);
   EXPECT_TRUE(lines[0].endsWith(" I debug text"));
   EXPECT_TRUE(lines[1].endsWith(" I info text"));
