@@ -355,3 +355,14 @@ TEST(MeterChannelFlags, TrayIsAlwaysShownAndTaskbarNever) {
   EXPECT_FALSE(MeterChannel::taskbarShown().value());
   EXPECT_EQ(MeterChannel::meterPlace, "menu bar");
 }
+
+TEST_F(LiveStreamTest, ListenersMoveToANewlyAttachedHost) {
+  std::vector<double> rates;
+  LiveSubscription sub = MeterChannel::liveStream().listen([&](const LiveSample& s) { rates.push_back(s.rx); });
+  ASSERT_TRUE(runUntil([&] { return host.liveSink.has_value(); }));
+  FakeHost second;
+  ASSERT_TRUE(runUntil([&] { return second.liveSink.has_value() && host.cancels == 1; }));
+  second.liveSink->success(event(7));
+  ASSERT_TRUE(runUntil([&] { return rates.size() == 1; }));
+  EXPECT_EQ(rates[0], 7.0);
+}
