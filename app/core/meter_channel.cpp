@@ -1,0 +1,220 @@
+#include "app/core/meter_channel.h"
+
+#include <qcoro/qcorofuture.h>
+#include <QFuture>
+#include <QPromise>
+
+#include "app/core/app_log.h"
+#include "app/core/error_hooks.h"
+#include "app/core/format.h"
+#include "engine/method_channel.h"
+
+namespace {
+
+struct ChannelState {
+  engine::BinaryMessenger* messenger = nullptr;
+  bool listeningToNative = false;
+  std::optional<QFuture<bool>> mobileData;
+};
+
+ChannelState& channelState() {
+  static ChannelState state;
+  return state;
+}
+
+std::int64_t counter(const engine::Map& map, std::string_view key) {
+  const engine::Value* value = map.find(key);
+  if (!value || !value->isNumber()) throw MalformedReply("a day's usage lacks the number \"" + std::string(key) + "\"");
+  return value->intOr(0);
+}
+
+const engine::Map& requireMap(const engine::Value& value, const char* what) {
+  if (!value.isMap()) throw MalformedReply(std::string(what) + " is not a map");
+  return *value.asMap();
+}
+
+engine::Value anchorValue(const QRectF& r) { return engine::List{r.left(), r.top(), r.width(), r.height()}; }
+
+void handleHostCall(const engine::MethodCall& call) {
+  const engine::Map args = call.arguments.isMap() ? *call.arguments.asMap() : engine::Map{};
+  if (call.method == "command") {
+    const engine::Value& name = call.arguments["name"];
+    if (MeterChannel::onCommand && name.isString())
+      MeterChannel::onCommand(name.toQString(), call.arguments["arg"].intOr(0));
+  } else if (call.method == "meterConfig") {
+    if (MeterChannel::onConfig) MeterChannel::onConfig(args);
+  } else if (call.method == "updater") {
+    if (MeterChannel::onUpdater) MeterChannel::onUpdater(args);
+  }
+}
+
+void installHostCallHandler() {
+  auto* messenger = channelState().messenger;
+  if (!messenger) return;
+  engine::MethodChannel(*messenger, MeterChannel::channelName)
+      .setMethodCallHandler([](const engine::MethodCall& call, engine::MethodResult result) {
+        ErrorHooks::guard([&call] { handleHostCall(call); });
+        result.success();
+      });
+}
+
+QCoro::Task<> answerHasMobileData(std::shared_ptr<QPromise<bool>> promise) {
+  bool has = false;
+  try {
+    has = (co_await MeterChannel::_call("hasMobileData")).boolOr(false);
+  } catch (...) {
+  }
+  promise->addResult(has);
+  promise->finish();
+}
+
+}  // namespace
+
+void MeterChannel::attach(engine::BinaryMessenger& messenger) {
+  ChannelState& state = channelState();
+  state.messenger = &messenger;
+  state.mobileData.reset();
+  if (state.listeningToNative) installHostCallHandler();
+  liveStream().attach(&messenger);
+}
+
+void MeterChannel::detach() {
+  channelState().messenger = nullptr;
+  channelState().mobileData.reset();
+  liveStream().attach(nullptr);
+}
+
+QCoro::Task<engine::Value> MeterChannel::_call(std::string method, engine::Value arguments) {
+  auto* messenger = channelState().messenger;
+  if (!messenger) co_return engine::Value();
+  const engine::MethodChannel channel(*messenger, channelName);
+  engine::MethodReply reply = co_await channel.call(method, std::move(arguments));
+  if (reply.kind == engine::MethodReply::Kind::error)
+    AppLog::instance().w(QStringLiteral("Host call %1 failed: %2 %3")
+                             .arg(QString::fromStdString(method), QString::fromStdString(reply.code),
+                                  QString::fromStdString(reply.message)));
+  co_return reply.isSuccess() ? std::move(reply.value) : engine::Value();
+}
+
+// Arguments are built before the co_await that sends them: g++ 12 rejects string literals in braced
+// initialisers inside a co_await expression.
+
+QCoro::Task<bool> MeterChannel::start() { co_return (co_await _call("startMeter")).boolOr(false); }
+
+QCoro::Task<> MeterChannel::stop() { co_await _call("stopMeter"); }
+
+QCoro::Task<bool> MeterChannel::isRunning() { co_return (co_await _call("isMeterRunning")).boolOr(false); }
+
+QCoro::Task<> MeterChannel::setConfig(engine::Map config) { co_await _call("setConfig", std::move(config)); }
+
+QCoro::Task<DailyUsage> MeterChannel::today() {
+  const engine::Value reply = co_await _call("getToday");
+  if (reply.isNull()) co_return DailyUsage{.day = dayKey()};
+  co_return DailyUsage::fromMap(requireMap(reply, "today's usage"));
+}
+
+QCoro::Task<std::vector<DailyUsage>> MeterChannel::usage(QDate from, QDate to) {
+  engine::Map range;
+  range.appendNew("from", from.toString(QStringLiteral("yyyy-MM-dd")));
+  range.appendNew("to", to.toString(QStringLiteral("yyyy-MM-dd")));
+  const engine::Value reply = co_await _call("getUsage", std::move(range));
+  std::vector<DailyUsage> days;
+  if (reply.isNull()) co_return days;
+  if (!reply.isList()) throw MalformedReply("the usage reply is not a list");
+  for (const engine::Value& day : *reply.asList())
+    days.push_back(DailyUsage::fromMap(requireMap(day, "a day's usage")));
+  co_return days;
+}
+
+QCoro::Task<> MeterChannel::clearUsage() { co_await _call("clearUsage"); }
+
+QCoro::Task<bool> MeterChannel::launchAtLogin() { co_return (co_await _call("getLaunchAtLogin")).boolOr(false); }
+
+QCoro::Task<bool> MeterChannel::setLaunchAtLogin(bool enabled) {
+  engine::Map args{{"enabled", enabled}};
+  co_return (co_await _call("setLaunchAtLogin", std::move(args))).boolOr(false);
+}
+
+QCoro::Task<engine::Map> MeterChannel::deviceInfo() {
+  try {
+    const engine::Value reply = co_await _call("getDeviceInfo");
+    if (const engine::Map* info = reply.asMap()) co_return *info;
+  } catch (...) {
+  }
+  co_return engine::Map{};
+}
+
+QCoro::Task<QString> MeterChannel::nativeLogs() {
+  try {
+    co_return (co_await _call("getNativeLogs")).toQString();
+  } catch (...) {
+    co_return QString();
+  }
+}
+
+QCoro::Task<bool> MeterChannel::hasMobileData() {
+  ChannelState& state = channelState();
+  if (!state.mobileData) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    state.mobileData = promise->future();
+    ErrorHooks::spawn(answerHasMobileData(promise));
+  }
+  const QFuture<bool> answer = *state.mobileData;
+  co_return co_await answer;
+}
+
+QCoro::Task<QString> MeterChannel::networkType() {
+  co_return QString::fromStdString((co_await _call("getNetworkType")).stringOr("other"));
+}
+
+QCoro::Task<bool> MeterChannel::shareText(QString text, std::optional<QRectF> anchor) {
+  engine::Map args{{"text", text}, {"subject", "Tavelin"}, {"title", "Share Tavelin"}};
+  if (anchor) args.set("anchor", anchorValue(*anchor));
+  co_return (co_await _call("shareText", std::move(args))).boolOr(false);
+}
+
+QCoro::Task<bool> MeterChannel::shareImage(QByteArray png, std::optional<QRectF> anchor, QString name, QString text,
+                                           QString title) {
+  engine::Map args{{"png", engine::Bytes(png.begin(), png.end())}, {"name", name}, {"text", text}, {"title", title}};
+  if (anchor) args.set("anchor", anchorValue(*anchor));
+  co_return (co_await _call("shareImage", std::move(args))).boolOr(false);
+}
+
+QCoro::Task<std::optional<engine::Map>> MeterChannel::updaterState() {
+  const engine::Value reply = co_await _call("updaterState");
+  if (const engine::Map* state = reply.asMap()) co_return *state;
+  co_return std::nullopt;
+}
+
+QCoro::Task<> MeterChannel::checkForUpdates() { co_await _call("checkForUpdates"); }
+
+LiveStream& MeterChannel::liveStream() {
+  // Never destroyed: subscriptions held by long-lived objects may outlast static destruction.
+  static auto* stream = new LiveStream;
+  return *stream;
+}
+
+void MeterChannel::_listenToNative() {
+  ChannelState& state = channelState();
+  if (state.listeningToNative) return;
+  state.listeningToNative = true;
+  installHostCallHandler();
+}
+
+ObservableFlag& MeterChannel::trayShown() {
+  static auto* shown = new ObservableFlag(true);
+  return *shown;
+}
+
+ObservableFlag& MeterChannel::taskbarShown() {
+  static auto* shown = new ObservableFlag(false);
+  return *shown;
+}
+
+DailyUsage DailyUsage::fromMap(const engine::Map& map) {
+  const engine::Value* day = map.find("day");
+  if (!day || !day->isString()) throw MalformedReply("a day's usage lacks the text \"day\"");
+  return {day->toQString(), counter(map, "wifiRx"), counter(map, "wifiTx"), counter(map, "mobileRx"),
+          counter(map, "mobileTx")};
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QDate>
+#include <QRectF>
+#include <QString>
+
+#include "app/core/live_stream.h"
+#include "app/core/observable_flag.h"
+#include "engine/binary_messenger.h"
+#include "engine/standard_codec.h"
+
+// A reply or event from the host that lacks an entry or has one of the wrong kind.
+class MalformedReply : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One day's usage as the host reports it.
+struct DailyUsage {
+  QString day;  // "yyyy-MM-dd"
+  std::int64_t wifiRx = 0;
+  std::int64_t wifiTx = 0;
+  std::int64_t mobileRx = 0;
+  std::int64_t mobileTx = 0;
+
+  std::int64_t total() const { return wifiRx + wifiTx + mobileRx + mobileTx; }
+  bool operator==(const DailyUsage&) const = default;
+
+  // "day" must be a string and the four counters numbers; throws `MalformedReply` otherwise.
+  static DailyUsage fromMap(const engine::Map& map);
+};
+
+// The App's end of the host channels: every call to the host, the live stream and the receivers of
+// the host's calls. All static, main thread only. Calls never block: each is a task that completes
+// when the host answers. A host error, a method the host does not know, or no host at all gives
+// each call its neutral result.
+class MeterChannel {
+ public:
+  static inline const std::string channelName = "qor/meter";
+  static inline const QString meterPlace = QStringLiteral("menu bar");
+
+  // The App's end of the messenger; until one is attached every call gets its neutral result.
+  static void attach(engine::BinaryMessenger& messenger);
+  static void detach();
+
+  static QCoro::Task<bool> start();
+  static QCoro::Task<> stop();
+  static QCoro::Task<bool> isRunning();
+  static QCoro::Task<> setConfig(engine::Map config);
+  // Today's usage; zeros under today's key without a host. Throws `MalformedReply` on a bad reply.
+  static QCoro::Task<DailyUsage> today();
+  // The days from `from` to `to` inclusive, in day order. Throws `MalformedReply` on a bad reply.
+  static QCoro::Task<std::vector<DailyUsage>> usage(QDate from, QDate to);
+  static QCoro::Task<> clearUsage();
+  static QCoro::Task<bool> launchAtLogin();
+  static QCoro::Task<bool> setLaunchAtLogin(bool enabled);
+  static QCoro::Task<engine::Map> deviceInfo();
+  static QCoro::Task<QString> nativeLogs();
+  // Asked once per attached host; later calls share the first answer.
+  static QCoro::Task<bool> hasMobileData();
+  static QCoro::Task<QString> networkType();
+  // `anchor` is the tapped element's rectangle in the window, for placing the share picker.
+  static QCoro::Task<bool> shareText(QString text, std::optional<QRectF> anchor = std::nullopt);
+  static QCoro::Task<bool> shareImage(QByteArray png, std::optional<QRectF> anchor, QString name, QString text,
+                                      QString title);
+  // The host updater's state, when the host has an updater.
+  static QCoro::Task<std::optional<engine::Map>> updaterState();
+  static QCoro::Task<> checkForUpdates();
+
+  static LiveStream& liveStream();
+
+  // Receivers of the host's calls; each owner sets its own and clears it when it goes away.
+  static inline std::function<void(const QString& name, std::int64_t arg)> onCommand;
+  static inline std::function<void(const engine::Map& change)> onConfig;
+  static inline std::function<void(const engine::Map& state)> onUpdater;
+  // Starts answering the host's calls; owners call it after setting their receiver.
+  static void _listenToNative();
+
+  // The window-shown flag: the meter lives in the tray, so the window counts as always shown.
+  static ObservableFlag& trayShown();
+  static ObservableFlag& taskbarShown();
+
+  // Sends one call; the host's reply, or null on an error, a missing handler or no host.
+  static QCoro::Task<engine::Value> _call(std::string method, engine::Value arguments = {});
+};
