@@ -65,7 +65,8 @@ Cam16 Cam16::fromArgb(Argb argb) {
 
   std::array<double, 3> adapted{};
   for (int i = 0; i < 3; ++i) {
-    const double cone = kCam16RgbFromXyz[i][0] * xyz[0] + kCam16RgbFromXyz[i][1] * xyz[1] + kCam16RgbFromXyz[i][2] * xyz[2];
+    const double cone =
+        kCam16RgbFromXyz[i][0] * xyz[0] + kCam16RgbFromXyz[i][1] * xyz[1] + kCam16RgbFromXyz[i][2] * xyz[2];
     const double discounted = vc.rgbD[i] * cone;
     const double factor = std::pow(vc.fl * std::abs(discounted) / 100.0, 0.42);
     adapted[i] = signum(discounted) * 400.0 * factor / (factor + 27.13);

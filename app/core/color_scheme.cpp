@@ -91,6 +91,5 @@ QColor alphaBlend(const QColor& foreground, const QColor& background) {
   const QColor b = background.toRgb();
   const double alpha = f.alphaF();
   const auto mix = [alpha](double under, double over) { return over * alpha + under * (1.0 - alpha); };
-  return QColor::fromRgbF(mix(b.redF(), f.redF()), mix(b.greenF(), f.greenF()), mix(b.blueF(), f.blueF()),
-                          b.alphaF());
+  return QColor::fromRgbF(mix(b.redF(), f.redF()), mix(b.greenF(), f.greenF()), mix(b.blueF(), f.blueF()), b.alphaF());
 }

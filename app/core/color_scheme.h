@@ -15,8 +15,7 @@ struct ColorScheme {
   QColor tertiaryFixed, tertiaryFixedDim, onTertiaryFixed, onTertiaryFixedVariant;
   QColor error, onError, errorContainer, onErrorContainer;
   QColor surface, onSurface, surfaceDim, surfaceBright;
-  QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
-      surfaceContainerHighest;
+  QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
   QColor onSurfaceVariant, outline, outlineVariant, shadow, scrim;
   QColor inverseSurface, onInverseSurface, inversePrimary, surfaceTint;
 

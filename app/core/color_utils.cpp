@@ -45,8 +45,7 @@ double linearized(int rgbComponent) {
 
 int delinearized(double rgbComponent) {
   const double normalized = rgbComponent / 100.0;
-  const double value =
-      normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+  const double value = normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
   return std::clamp(static_cast<int>(std::lround(value * 255.0)), 0, 255);
 }
 

@@ -155,17 +155,32 @@ double findDesiredChromaByTone(double hue, double chroma, double tone, bool byDe
 double rawTone(Role role, const DynamicScheme& s);
 
 RoleSpec accentRole(Palette palette, Role container, Role accent) {
-  return {palette, darkLight(80, 40), true, highestSurface, {}, kAccent,
+  return {palette,
+          darkLight(80, 40),
+          true,
+          highestSurface,
+          {},
+          kAccent,
           ToneDeltaPair{container, accent, 10, Polarity::nearer, false}};
 }
 
 RoleSpec containerRole(Palette palette, ToneFn tone, Role container, Role accent) {
-  return {palette, std::move(tone), true, highestSurface, {}, kContainer,
+  return {palette,
+          std::move(tone),
+          true,
+          highestSurface,
+          {},
+          kContainer,
           ToneDeltaPair{container, accent, 10, Polarity::nearer, false}};
 }
 
 RoleSpec fixedRole(Palette palette, double tone, Role fixed, Role fixedDim) {
-  return {palette, constant(tone), true, highestSurface, {}, kContainer,
+  return {palette,
+          constant(tone),
+          true,
+          highestSurface,
+          {},
+          kContainer,
           ToneDeltaPair{fixed, fixedDim, 10, Polarity::lighter, true}};
 }
 
@@ -200,17 +215,21 @@ RoleSpec spec(Role role) {
   using P = Palette;
   using R = Role;
   switch (role) {
-    case R::primary: return accentRole(P::primary, R::primaryContainer, R::primary);
-    case R::onPrimary: return onSpec(P::primary, darkLight(20, 100), fixedBackground<R::primary>);
+    case R::primary:
+      return accentRole(P::primary, R::primaryContainer, R::primary);
+    case R::onPrimary:
+      return onSpec(P::primary, darkLight(20, 100), fixedBackground<R::primary>);
     case R::primaryContainer:
-      return containerRole(P::primary, [](const DynamicScheme& s) { return s.sourceColorHct.tone(); },
-                           R::primaryContainer, R::primary);
+      return containerRole(
+          P::primary, [](const DynamicScheme& s) { return s.sourceColorHct.tone(); }, R::primaryContainer, R::primary);
     case R::onPrimaryContainer:
       return onSpec(P::primary, onContainerTone(R::primaryContainer), fixedBackground<R::primaryContainer>);
     case R::inversePrimary:
       return onSpec(P::primary, darkLight(40, 80), fixedBackground<R::inverseSurface>, kAccent);
-    case R::secondary: return accentRole(P::secondary, R::secondaryContainer, R::secondary);
-    case R::onSecondary: return onSpec(P::secondary, darkLight(20, 100), fixedBackground<R::secondary>);
+    case R::secondary:
+      return accentRole(P::secondary, R::secondaryContainer, R::secondary);
+    case R::onSecondary:
+      return onSpec(P::secondary, darkLight(20, 100), fixedBackground<R::secondary>);
     case R::secondaryContainer:
       return containerRole(
           P::secondary,
@@ -221,8 +240,10 @@ RoleSpec spec(Role role) {
           R::secondaryContainer, R::secondary);
     case R::onSecondaryContainer:
       return onSpec(P::secondary, onContainerTone(R::secondaryContainer), fixedBackground<R::secondaryContainer>);
-    case R::tertiary: return accentRole(P::tertiary, R::tertiaryContainer, R::tertiary);
-    case R::onTertiary: return onSpec(P::tertiary, darkLight(20, 100), fixedBackground<R::tertiary>);
+    case R::tertiary:
+      return accentRole(P::tertiary, R::tertiaryContainer, R::tertiary);
+    case R::onTertiary:
+      return onSpec(P::tertiary, darkLight(20, 100), fixedBackground<R::tertiary>);
     case R::tertiaryContainer:
       return containerRole(
           P::tertiary,
@@ -230,60 +251,91 @@ RoleSpec spec(Role role) {
           R::tertiaryContainer, R::tertiary);
     case R::onTertiaryContainer:
       return onSpec(P::tertiary, onContainerTone(R::tertiaryContainer), fixedBackground<R::tertiaryContainer>);
-    case R::error: return accentRole(P::error, R::errorContainer, R::error);
-    case R::onError: return onSpec(P::error, darkLight(20, 100), fixedBackground<R::error>);
-    case R::errorContainer: return containerRole(P::error, darkLight(30, 90), R::errorContainer, R::error);
-    case R::onErrorContainer: return onSpec(P::error, darkLight(90, 10), fixedBackground<R::errorContainer>);
-    case R::primaryFixed: return fixedRole(P::primary, 90, R::primaryFixed, R::primaryFixedDim);
-    case R::primaryFixedDim: return fixedRole(P::primary, 80, R::primaryFixed, R::primaryFixedDim);
+    case R::error:
+      return accentRole(P::error, R::errorContainer, R::error);
+    case R::onError:
+      return onSpec(P::error, darkLight(20, 100), fixedBackground<R::error>);
+    case R::errorContainer:
+      return containerRole(P::error, darkLight(30, 90), R::errorContainer, R::error);
+    case R::onErrorContainer:
+      return onSpec(P::error, darkLight(90, 10), fixedBackground<R::errorContainer>);
+    case R::primaryFixed:
+      return fixedRole(P::primary, 90, R::primaryFixed, R::primaryFixedDim);
+    case R::primaryFixedDim:
+      return fixedRole(P::primary, 80, R::primaryFixed, R::primaryFixedDim);
     case R::onPrimaryFixed:
       return onSpec(P::primary, constant(10), fixedBackground<R::primaryFixedDim>, kText, R::primaryFixed);
     case R::onPrimaryFixedVariant:
       return onSpec(P::primary, constant(30), fixedBackground<R::primaryFixedDim>, kVariantText, R::primaryFixed);
-    case R::secondaryFixed: return fixedRole(P::secondary, 90, R::secondaryFixed, R::secondaryFixedDim);
-    case R::secondaryFixedDim: return fixedRole(P::secondary, 80, R::secondaryFixed, R::secondaryFixedDim);
+    case R::secondaryFixed:
+      return fixedRole(P::secondary, 90, R::secondaryFixed, R::secondaryFixedDim);
+    case R::secondaryFixedDim:
+      return fixedRole(P::secondary, 80, R::secondaryFixed, R::secondaryFixedDim);
     case R::onSecondaryFixed:
       return onSpec(P::secondary, constant(10), fixedBackground<R::secondaryFixedDim>, kText, R::secondaryFixed);
     case R::onSecondaryFixedVariant:
-      return onSpec(P::secondary, constant(30), fixedBackground<R::secondaryFixedDim>, kVariantText,
-                    R::secondaryFixed);
-    case R::tertiaryFixed: return fixedRole(P::tertiary, 90, R::tertiaryFixed, R::tertiaryFixedDim);
-    case R::tertiaryFixedDim: return fixedRole(P::tertiary, 80, R::tertiaryFixed, R::tertiaryFixedDim);
+      return onSpec(P::secondary, constant(30), fixedBackground<R::secondaryFixedDim>, kVariantText, R::secondaryFixed);
+    case R::tertiaryFixed:
+      return fixedRole(P::tertiary, 90, R::tertiaryFixed, R::tertiaryFixedDim);
+    case R::tertiaryFixedDim:
+      return fixedRole(P::tertiary, 80, R::tertiaryFixed, R::tertiaryFixedDim);
     case R::onTertiaryFixed:
       return onSpec(P::tertiary, constant(10), fixedBackground<R::tertiaryFixedDim>, kText, R::tertiaryFixed);
     case R::onTertiaryFixedVariant:
-      return onSpec(P::tertiary, constant(30), fixedBackground<R::tertiaryFixedDim>, kVariantText,
-                    R::tertiaryFixed);
-    case R::surface: return surfaceRole(darkLight(6, 98));
-    case R::surfaceDim: return surfaceRole(curved({6, 6, 6, 6}, {87, 87, 80, 75}));
-    case R::surfaceBright: return surfaceRole(curved({24, 24, 29, 34}, {98, 98, 98, 98}));
-    case R::surfaceContainerLowest: return surfaceRole(curved({4, 4, 2, 0}, {100, 100, 100, 100}));
-    case R::surfaceContainerLow: return surfaceRole(curved({10, 10, 11, 12}, {96, 96, 96, 95}));
-    case R::surfaceContainer: return surfaceRole(curved({12, 12, 16, 20}, {94, 94, 92, 90}));
-    case R::surfaceContainerHigh: return surfaceRole(curved({17, 17, 21, 25}, {92, 92, 88, 85}));
-    case R::surfaceContainerHighest: return surfaceRole(curved({22, 22, 26, 30}, {90, 90, 84, 80}));
-    case R::onSurface: return onSpec(P::neutral, darkLight(90, 10), highestSurface);
-    case R::surfaceVariant: return plainRole(P::neutralVariant, darkLight(30, 90), true);
-    case R::onSurfaceVariant: return onSpec(P::neutralVariant, darkLight(80, 30), highestSurface, kVariantText);
-    case R::outline: return onSpec(P::neutralVariant, darkLight(60, 50), highestSurface, {1.5, 3, 4.5, 7});
-    case R::outlineVariant: return onSpec(P::neutralVariant, darkLight(30, 80), highestSurface, {1, 1, 3, 4.5});
+      return onSpec(P::tertiary, constant(30), fixedBackground<R::tertiaryFixedDim>, kVariantText, R::tertiaryFixed);
+    case R::surface:
+      return surfaceRole(darkLight(6, 98));
+    case R::surfaceDim:
+      return surfaceRole(curved({6, 6, 6, 6}, {87, 87, 80, 75}));
+    case R::surfaceBright:
+      return surfaceRole(curved({24, 24, 29, 34}, {98, 98, 98, 98}));
+    case R::surfaceContainerLowest:
+      return surfaceRole(curved({4, 4, 2, 0}, {100, 100, 100, 100}));
+    case R::surfaceContainerLow:
+      return surfaceRole(curved({10, 10, 11, 12}, {96, 96, 96, 95}));
+    case R::surfaceContainer:
+      return surfaceRole(curved({12, 12, 16, 20}, {94, 94, 92, 90}));
+    case R::surfaceContainerHigh:
+      return surfaceRole(curved({17, 17, 21, 25}, {92, 92, 88, 85}));
+    case R::surfaceContainerHighest:
+      return surfaceRole(curved({22, 22, 26, 30}, {90, 90, 84, 80}));
+    case R::onSurface:
+      return onSpec(P::neutral, darkLight(90, 10), highestSurface);
+    case R::surfaceVariant:
+      return plainRole(P::neutralVariant, darkLight(30, 90), true);
+    case R::onSurfaceVariant:
+      return onSpec(P::neutralVariant, darkLight(80, 30), highestSurface, kVariantText);
+    case R::outline:
+      return onSpec(P::neutralVariant, darkLight(60, 50), highestSurface, {1.5, 3, 4.5, 7});
+    case R::outlineVariant:
+      return onSpec(P::neutralVariant, darkLight(30, 80), highestSurface, {1, 1, 3, 4.5});
     case R::shadow:
-    case R::scrim: return plainRole(P::neutral, constant(0), false);
-    case R::inverseSurface: return plainRole(P::neutral, darkLight(90, 20), false);
-    case R::onInverseSurface: return onSpec(P::neutral, darkLight(20, 95), fixedBackground<R::inverseSurface>);
-    case R::surfaceTint: return plainRole(P::primary, darkLight(80, 40), true);
+    case R::scrim:
+      return plainRole(P::neutral, constant(0), false);
+    case R::inverseSurface:
+      return plainRole(P::neutral, darkLight(90, 20), false);
+    case R::onInverseSurface:
+      return onSpec(P::neutral, darkLight(20, 95), fixedBackground<R::inverseSurface>);
+    case R::surfaceTint:
+      return plainRole(P::primary, darkLight(80, 40), true);
   }
   return plainRole(P::neutral, constant(0), false);
 }
 
 const TonalPalette& paletteOf(Palette palette, const DynamicScheme& s) {
   switch (palette) {
-    case Palette::primary: return s.primaryPalette;
-    case Palette::secondary: return s.secondaryPalette;
-    case Palette::tertiary: return s.tertiaryPalette;
-    case Palette::neutral: return s.neutralPalette;
-    case Palette::neutralVariant: return s.neutralVariantPalette;
-    case Palette::error: return s.errorPalette;
+    case Palette::primary:
+      return s.primaryPalette;
+    case Palette::secondary:
+      return s.secondaryPalette;
+    case Palette::tertiary:
+      return s.tertiaryPalette;
+    case Palette::neutral:
+      return s.neutralPalette;
+    case Palette::neutralVariant:
+      return s.neutralVariantPalette;
+    case Palette::error:
+      return s.errorPalette;
   }
   return s.neutralPalette;
 }

@@ -89,9 +89,7 @@ double hueOf(const Vec3& linrgb) {
   return std::atan2(b, a);
 }
 
-bool areInCyclicOrder(double a, double b, double c) {
-  return sanitizeRadians(b - a) < sanitizeRadians(c - a);
-}
+bool areInCyclicOrder(double a, double b, double c) { return sanitizeRadians(b - a) < sanitizeRadians(c - a); }
 
 bool isBounded(double x) { return 0.0 <= x && x <= 100.0; }
 

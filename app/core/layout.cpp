@@ -60,7 +60,8 @@ double textScaleFactor(double textScale) { return std::clamp(textScale, 1.0, 3.0
 
 double fitTextScaler(const QFont& defaultFont, double userScale, const QStringList& texts, const TextStyle& style,
                      double width) {
-  const double f = style.size ? *style.size : (defaultFont.pixelSize() > 0 ? defaultFont.pixelSize() : kDefaultTextSize);
+  const double f =
+      style.size ? *style.size : (defaultFont.pixelSize() > 0 ? defaultFont.pixelSize() : kDefaultTextSize);
   QFont font = style.font(defaultFont);
   const double spacing = style.letterSpacing.value_or(0.0);
 

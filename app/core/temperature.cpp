@@ -18,9 +18,7 @@ double rawTemperature(const Hct& colour) {
   return -0.5 + 0.02 * std::pow(chroma, 1.07) * std::cos(sanitizeDegrees(hue - 50.0) * std::numbers::pi / 180.0);
 }
 
-bool isBetween(double angle, double a, double b) {
-  return a < b ? a <= angle && angle <= b : a <= angle || angle <= b;
-}
+bool isBetween(double angle, double a, double b) { return a < b ? a <= angle && angle <= b : a <= angle || angle <= b; }
 
 struct Rated {
   Hct colour;

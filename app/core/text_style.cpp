@@ -47,13 +47,13 @@ TextTheme appTextTheme() {
   const char* text = kTextFamily;
   const char* display = kDisplayFamily;
   return {
-      style(display, 57, QFont::Normal, -0.25, 64),   style(display, 45, QFont::Normal, 0, 52),
-      style(display, 36, QFont::Normal, 0, 44),       style(display, 32, QFont::Bold, 0, 40),
-      style(display, 28, QFont::Bold, 0, 36),         style(display, 24, QFont::Bold, 0, 32),
-      style(display, 22, QFont::DemiBold, 0, 28),     style(text, 16, QFont::Medium, 0.15, 24),
-      style(text, 14, QFont::Medium, 0.1, 20),        style(text, 14, QFont::Medium, 0.1, 20),
-      style(text, 12, QFont::Medium, 0.5, 16),        style(text, 11, QFont::Medium, 0.5, 16),
-      style(text, 16, QFont::Normal, 0.5, 24),        style(text, 14, QFont::Normal, 0.25, 20),
+      style(display, 57, QFont::Normal, -0.25, 64), style(display, 45, QFont::Normal, 0, 52),
+      style(display, 36, QFont::Normal, 0, 44),     style(display, 32, QFont::Bold, 0, 40),
+      style(display, 28, QFont::Bold, 0, 36),       style(display, 24, QFont::Bold, 0, 32),
+      style(display, 22, QFont::DemiBold, 0, 28),   style(text, 16, QFont::Medium, 0.15, 24),
+      style(text, 14, QFont::Medium, 0.1, 20),      style(text, 14, QFont::Medium, 0.1, 20),
+      style(text, 12, QFont::Medium, 0.5, 16),      style(text, 11, QFont::Medium, 0.5, 16),
+      style(text, 16, QFont::Normal, 0.5, 24),      style(text, 14, QFont::Normal, 0.25, 20),
       style(text, 12, QFont::Normal, 0.4, 16),
   };
 }

@@ -17,13 +17,10 @@ TEST(ContrastTest, ContrastRatioFollowsWcagLuminance) {
     double ratio;
   };
   const Case cases[] = {
-      {0xFF000000, 0xFFFFFFFF, 21.0},
-      {0xFFFFFFFF, 0xFF000000, 21.0},  // order does not matter
-      {0xFF808080, 0xFF808080, 1.0},
-      {0xFFFF6D00, 0xFFFF6D00, 1.0},
+      {0xFF000000, 0xFFFFFFFF, 21.0},  {0xFFFFFFFF, 0xFF000000, 21.0},  // order does not matter
+      {0xFF808080, 0xFF808080, 1.0},   {0xFFFF6D00, 0xFFFF6D00, 1.0},
       {0xFF777777, 0xFFFFFFFF, 4.478},  // the classic grey just short of 4.5:1 on white
-      {0xFF0000FF, 0xFFFFFFFF, 8.592},
-      {0xFFFF0000, 0xFF000000, 5.252},
+      {0xFF0000FF, 0xFFFFFFFF, 8.592}, {0xFFFF0000, 0xFF000000, 5.252},
       {0x00000000, 0xFFFFFFFF, 21.0},  // alpha is ignored
   };
   for (const Case& c : cases) {

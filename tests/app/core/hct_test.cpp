@@ -23,9 +23,8 @@ TEST(HctTest, SrgbPrimariesMatchCam16AndLstar) {
     double hue, chroma, tone;
   };
   const Case cases[] = {
-      {0xFFFF0000, 27.41, 113.36, 53.23},   {0xFF00FF00, 142.14, 108.41, 87.74},
-      {0xFF0000FF, 282.78, 87.23, 32.30},   {0xFFFFFFFF, 209.49, 2.87, 100.0},
-      {0xFF4285F4, 265.96, 62.27, 56.55},   {0xFFFF6D00, 44.80, 76.28, 63.51},
+      {0xFFFF0000, 27.41, 113.36, 53.23}, {0xFF00FF00, 142.14, 108.41, 87.74}, {0xFF0000FF, 282.78, 87.23, 32.30},
+      {0xFFFFFFFF, 209.49, 2.87, 100.0},  {0xFF4285F4, 265.96, 62.27, 56.55},  {0xFFFF6D00, 44.80, 76.28, 63.51},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.argb);

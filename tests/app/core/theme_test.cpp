@@ -139,12 +139,12 @@ TEST(ThemeTest, TypeUsesManropeWithOutfitForDisplayAndHeadlines) {
     int weight;
   };
   const Case cases[] = {
-      {type.displayLarge, "Outfit", QFont::Normal},    {type.displayMedium, "Outfit", QFont::Normal},
-      {type.displaySmall, "Outfit", QFont::Normal},    {type.headlineLarge, "Outfit", QFont::Bold},
-      {type.headlineMedium, "Outfit", QFont::Bold},    {type.headlineSmall, "Outfit", QFont::Bold},
-      {type.titleLarge, "Outfit", QFont::DemiBold},    {type.titleMedium, "Manrope", QFont::Medium},
-      {type.titleSmall, "Manrope", QFont::Medium},     {type.labelMedium, "Manrope", QFont::Medium},
-      {type.bodyMedium, "Manrope", QFont::Normal},     {type.bodySmall, "Manrope", QFont::Normal},
+      {type.displayLarge, "Outfit", QFont::Normal}, {type.displayMedium, "Outfit", QFont::Normal},
+      {type.displaySmall, "Outfit", QFont::Normal}, {type.headlineLarge, "Outfit", QFont::Bold},
+      {type.headlineMedium, "Outfit", QFont::Bold}, {type.headlineSmall, "Outfit", QFont::Bold},
+      {type.titleLarge, "Outfit", QFont::DemiBold}, {type.titleMedium, "Manrope", QFont::Medium},
+      {type.titleSmall, "Manrope", QFont::Medium},  {type.labelMedium, "Manrope", QFont::Medium},
+      {type.bodyMedium, "Manrope", QFont::Normal},  {type.bodySmall, "Manrope", QFont::Normal},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.style.family, QString(c.family));
@@ -163,8 +163,8 @@ TEST(BrandTest, AccentLightnessIsClampedPerBrightness) {
     double accentLightness;
   };
   const Case cases[] = {
-      {0.5, Brightness::dark, 0.5},   {0.5, Brightness::light, 0.5},   {0.8, Brightness::dark, 0.62},
-      {0.8, Brightness::light, 0.52}, {0.2, Brightness::dark, 0.45},   {0.2, Brightness::light, 0.45},
+      {0.5, Brightness::dark, 0.5},   {0.5, Brightness::light, 0.5}, {0.8, Brightness::dark, 0.62},
+      {0.8, Brightness::light, 0.52}, {0.2, Brightness::dark, 0.45}, {0.2, Brightness::light, 0.45},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.userLightness << " " << name(c.brightness));
