@@ -109,9 +109,9 @@ struct RoleSpec {
   ToneFn tone;
   bool isBackground = false;
   BackgroundFn background = nullptr;
-  std::optional<Role> secondBackground;
+  std::optional<Role> secondBackground = std::nullopt;
   ContrastCurve curve{1, 1, 1, 1};
-  std::optional<ToneDeltaPair> pair;
+  std::optional<ToneDeltaPair> pair = std::nullopt;
 };
 
 Role highestSurface(const DynamicScheme& s) { return s.isDark ? Role::surfaceBright : Role::surfaceDim; }
@@ -128,6 +128,7 @@ ToneFn curved(ContrastCurve dark, ContrastCurve light) {
   return [dark, light](const DynamicScheme& s) { return (s.isDark ? dark : light).get(s.contrastLevel); };
 }
 
+// Contrast ratios a role must reach with its background at reduced, standard, medium and high contrast.
 constexpr ContrastCurve kText{4.5, 7, 11, 21};
 constexpr ContrastCurve kAccent{3, 4.5, 7, 7};
 constexpr ContrastCurve kContainer{1, 1, 3, 4.5};
@@ -155,33 +156,30 @@ double findDesiredChromaByTone(double hue, double chroma, double tone, bool byDe
 double rawTone(Role role, const DynamicScheme& s);
 
 RoleSpec accentRole(Palette palette, Role container, Role accent) {
-  return {palette,
-          darkLight(80, 40),
-          true,
-          highestSurface,
-          {},
-          kAccent,
-          ToneDeltaPair{container, accent, 10, Polarity::nearer, false}};
+  return {.palette = palette,
+          .tone = darkLight(80, 40),
+          .isBackground = true,
+          .background = highestSurface,
+          .curve = kAccent,
+          .pair = ToneDeltaPair{container, accent, 10, Polarity::nearer, false}};
 }
 
 RoleSpec containerRole(Palette palette, ToneFn tone, Role container, Role accent) {
-  return {palette,
-          std::move(tone),
-          true,
-          highestSurface,
-          {},
-          kContainer,
-          ToneDeltaPair{container, accent, 10, Polarity::nearer, false}};
+  return {.palette = palette,
+          .tone = std::move(tone),
+          .isBackground = true,
+          .background = highestSurface,
+          .curve = kContainer,
+          .pair = ToneDeltaPair{container, accent, 10, Polarity::nearer, false}};
 }
 
 RoleSpec fixedRole(Palette palette, double tone, Role fixed, Role fixedDim) {
-  return {palette,
-          constant(tone),
-          true,
-          highestSurface,
-          {},
-          kContainer,
-          ToneDeltaPair{fixed, fixedDim, 10, Polarity::lighter, true}};
+  return {.palette = palette,
+          .tone = constant(tone),
+          .isBackground = true,
+          .background = highestSurface,
+          .curve = kContainer,
+          .pair = ToneDeltaPair{fixed, fixedDim, 10, Polarity::lighter, true}};
 }
 
 // A role without a background to contrast with.

@@ -43,17 +43,25 @@ TextStyle style(const char* family, double size, int weight, double letterSpacin
 
 }  // namespace
 
+// The Material 3 type scale (size, weight, letter spacing, line height in logical pixels).
 TextTheme appTextTheme() {
   const char* text = kTextFamily;
   const char* display = kDisplayFamily;
   return {
-      style(display, 57, QFont::Normal, -0.25, 64), style(display, 45, QFont::Normal, 0, 52),
-      style(display, 36, QFont::Normal, 0, 44),     style(display, 32, QFont::Bold, 0, 40),
-      style(display, 28, QFont::Bold, 0, 36),       style(display, 24, QFont::Bold, 0, 32),
-      style(display, 22, QFont::DemiBold, 0, 28),   style(text, 16, QFont::Medium, 0.15, 24),
-      style(text, 14, QFont::Medium, 0.1, 20),      style(text, 14, QFont::Medium, 0.1, 20),
-      style(text, 12, QFont::Medium, 0.5, 16),      style(text, 11, QFont::Medium, 0.5, 16),
-      style(text, 16, QFont::Normal, 0.5, 24),      style(text, 14, QFont::Normal, 0.25, 20),
-      style(text, 12, QFont::Normal, 0.4, 16),
+      .displayLarge = style(display, 57, QFont::Normal, -0.25, 64),
+      .displayMedium = style(display, 45, QFont::Normal, 0, 52),
+      .displaySmall = style(display, 36, QFont::Normal, 0, 44),
+      .headlineLarge = style(display, 32, QFont::Bold, 0, 40),
+      .headlineMedium = style(display, 28, QFont::Bold, 0, 36),
+      .headlineSmall = style(display, 24, QFont::Bold, 0, 32),
+      .titleLarge = style(display, 22, QFont::DemiBold, 0, 28),
+      .titleMedium = style(text, 16, QFont::Medium, 0.15, 24),
+      .titleSmall = style(text, 14, QFont::Medium, 0.1, 20),
+      .labelLarge = style(text, 14, QFont::Medium, 0.1, 20),
+      .labelMedium = style(text, 12, QFont::Medium, 0.5, 16),
+      .labelSmall = style(text, 11, QFont::Medium, 0.5, 16),
+      .bodyLarge = style(text, 16, QFont::Normal, 0.5, 24),
+      .bodyMedium = style(text, 14, QFont::Normal, 0.25, 20),
+      .bodySmall = style(text, 12, QFont::Normal, 0.4, 16),
   };
 }
