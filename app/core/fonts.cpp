@@ -22,16 +22,19 @@ QString readText(const QString& path) {
 }  // namespace
 
 QStringList loadAppFonts() {
-  QStringList loaded;
-  for (const QString& family : kFamilies) {
-    const QDir folder(familyFolder(family));
-    for (const QString& file : folder.entryList({"*.ttf"}, QDir::Files)) {
-      const int id = QFontDatabase::addApplicationFont(folder.filePath(file));
-      if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family) && !loaded.contains(family)) {
-        loaded << family;
+  static const QStringList loaded = [] {
+    QStringList families;
+    for (const QString& family : kFamilies) {
+      const QDir folder(familyFolder(family));
+      for (const QString& file : folder.entryList({"*.ttf"}, QDir::Files)) {
+        const int id = QFontDatabase::addApplicationFont(folder.filePath(file));
+        if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family) && !families.contains(family)) {
+          families << family;
+        }
       }
     }
-  }
+    return families;
+  }();
   return loaded;
 }
 

@@ -6,8 +6,9 @@
 // The App's two font families, "Manrope" and "Outfit", ship inside the App as resources under
 // ":/assets/fonts/<family in lower case>/" with their OFL.txt.
 
-// Registers every shipped font file with Qt's font database. Returns the families that loaded; a family
-// that failed leaves Qt to fall back to a system font, so nothing else fails.
+// Registers every shipped font file with Qt's font database, once; later calls return the first
+// result. Returns the families that loaded; a family that failed leaves Qt to fall back to a system
+// font, so nothing else fails. applyTheme calls it, so themed widgets never miss the fonts.
 QStringList loadAppFonts();
 
 // The path of a family's licence text among the App's resources.

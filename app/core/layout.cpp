@@ -62,7 +62,7 @@ double fitTextScaler(const QFont& defaultFont, double userScale, const QStringLi
                      double width) {
   const double f =
       style.size ? *style.size : (defaultFont.pixelSize() > 0 ? defaultFont.pixelSize() : kDefaultTextSize);
-  QFont font = style.font(defaultFont);
+  const QFont font = style.font(defaultFont);
   const double spacing = style.letterSpacing.value_or(0.0);
 
   double scale = userScale;

@@ -45,10 +45,10 @@ Hct complementOf(const Hct& input) {
   const bool coldestToWarmest = isBetween(input.hue(), coldest.colour.hue(), warmest.colour.hue());
   const double startHue = coldestToWarmest ? warmest.colour.hue() : coldest.colour.hue();
   const double endHue = coldestToWarmest ? coldest.colour.hue() : warmest.colour.hue();
-  const double inputRelative = range == 0 ? 0.5 : (rawTemperature(input) - coldest.temperature) / range;
-  const double wanted = 1.0 - inputRelative;
-
   Hct answer = byHue[static_cast<std::size_t>(std::lround(input.hue()))].colour;
+  if (range == 0) return answer;  // a grey: every hue is equally warm
+  const double wanted = 1.0 - (rawTemperature(input) - coldest.temperature) / range;
+
   double smallestError = 1000.0;
   for (int addend = 0; addend <= 360; ++addend) {
     const double hue = sanitizeDegrees(startHue + addend);

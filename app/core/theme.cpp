@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "app/core/fonts.h"
 #include "app/core/layout.h"
 
 namespace {
@@ -148,6 +149,7 @@ const Theme& Theme::of(const QWidget* element) {
 }
 
 void applyTheme(QWidget* root, const Theme& theme) {
+  loadAppFonts();
   if (ThemeHolder* holder = holderOf(root)) {
     holder->theme = theme;
   } else {

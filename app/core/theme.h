@@ -13,13 +13,13 @@ class QWidget;
 // How the App's components look; every colour here already follows the theme's brightness.
 struct ComponentStyles {
   struct AppBar {
-    QColor background;  // transparent
-    double elevation;   // flat
-    TextStyle title;    // headline small in the text colour
+    QColor background;     // transparent
+    double elevation = 0;  // flat
+    TextStyle title;       // headline small in the text colour
   } appBar;
 
   struct Navigation {
-    double height;  // of the bottom bar
+    double height = 0;  // of the bottom bar
     QColor background;
     QColor indicator;
     TextStyle selectedLabel, unselectedLabel;
@@ -41,30 +41,31 @@ struct ComponentStyles {
   struct FilledButton {
     QColor background, foreground;
     QMargins padding;
-    double radius;
+    double radius = 0;
     TextStyle text;
   } filledButton;
 
   struct Dialog {
     QColor background;
-    double radius;
+    double radius = 0;
     QColor barrier;
   } dialog;
 
   struct BottomSheet {
     QColor background;
-    double topRadius;
+    double topRadius = 0;
     QColor barrier;
-    bool showDragHandle;
+    bool showDragHandle = false;
   } bottomSheet;
 
-  bool floatingSnackBar;
+  bool floatingSnackBar = false;
 };
 
 // Everything the App draws takes its colours and type from one Theme. A root widget carries it
-// (applyTheme); any element below reads it with Theme::of(this) or Brand::of(this). The QPalette
-// that applyTheme installs on the root reaches plain Qt widgets through Qt's palette propagation,
-// and every element receives QEvent::PaletteChange when the theme changes.
+// (applyTheme); any element below reads it with Theme::of(this) or Brand::of(this), best in its
+// paintEvent. applyTheme installs the theme's QPalette and default font on the root, which Qt
+// propagates to plain widgets below (each gets QEvent::PaletteChange when the palette differs), and
+// repaints the tree.
 struct Theme {
   Brightness brightness = Brightness::light;
   ColorScheme colorScheme;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QWidget>
 
@@ -301,7 +302,7 @@ TEST(ThemeTest, WidgetsReadTheThemeOfTheirNearestThemedAncestor) {
   applyTheme(&root, dark);
   EXPECT_EQ(Brand::of(label), dark.brand);
   EXPECT_EQ(label->palette().color(QPalette::WindowText), dark.colorScheme.onSurface);
-  EXPECT_EQ(label->font().family(), QString("Manrope"));
+  EXPECT_EQ(QFontInfo(label->font()).family(), QString("Manrope"));  // the shipped font, not a fallback
 
   const Theme cardTheme = buildTheme(argb(kDefaultAccent), Brightness::dark);
   applyTheme(card, cardTheme);
