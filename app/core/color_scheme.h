@@ -24,6 +24,8 @@ struct ColorScheme {
 
   // Every role blended linearly; the brightness switches at the halfway point.
   static ColorScheme lerp(const ColorScheme& a, const ColorScheme& b, double t);
+
+  bool operator==(const ColorScheme&) const = default;
 };
 
 // Linear blend of two colours channel by channel, alpha included; t is clamped to 0..1.

@@ -12,6 +12,7 @@ add_library(app_theme STATIC
   brand.cpp
   text_style.cpp
   theme.cpp
+  theme_transition.cpp
   layout.cpp
   fonts.cpp
   license_registry.cpp

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QWidget>
@@ -12,6 +13,8 @@
 #include "app/core/hsl.h"
 #include "app/core/temperature.h"
 #include "app/core/theme.h"
+#include "app/core/theme_transition.h"
+#include "tests/support/event_loop.h"
 
 namespace {
 
@@ -314,4 +317,36 @@ TEST(ThemeTest, WidgetsReadTheThemeOfTheirNearestThemedAncestor) {
   applyTheme(&root, light);
   EXPECT_EQ(Theme::of(page).brightness, Brightness::light);
   EXPECT_EQ(page->palette().color(QPalette::Window), light.pageBackground);
+}
+
+TEST(ThemeTest, TransitionBlendsToTheNewThemeOver450Ms) {
+  QWidget root;
+  ThemeTransition transition(&root);
+  const Theme light = buildTheme(argb(kDefaultAccent), Brightness::light);
+  const Theme dark = buildTheme(argb(0xFF3D5AFE), Brightness::dark);
+
+  transition.animateTo(light);  // the first theme shows at once
+  EXPECT_FALSE(transition.isRunning());
+  EXPECT_EQ(Brand::of(&root), light.brand);
+
+  QElapsedTimer clock;
+  clock.start();
+  transition.animateTo(dark);
+  EXPECT_TRUE(transition.isRunning());
+  EXPECT_EQ(Theme::of(&root).brightness, Brightness::light);  // starts from the old theme
+
+  // The first frames show a blend of the two backgrounds (checked only if the loop was not starved
+  // past the whole change).
+  ASSERT_TRUE(runUntil([&] { return Theme::of(&root).pageBackground != light.pageBackground; }, 2000));
+  if (clock.elapsed() < ThemeTransition::kDurationMs / 2) {
+    EXPECT_NE(Theme::of(&root).pageBackground, dark.pageBackground);
+  }
+
+  ASSERT_TRUE(runUntil([&] { return !transition.isRunning(); }, 2000));
+  EXPECT_GE(clock.elapsed(), ThemeTransition::kDurationMs);
+  EXPECT_EQ(Brand::of(&root), dark.brand);
+  EXPECT_EQ(root.palette().color(QPalette::Window), dark.pageBackground);
+
+  transition.animateTo(dark);  // the same theme again: nothing to animate
+  EXPECT_FALSE(transition.isRunning());
 }
