@@ -350,3 +350,32 @@ TEST(ThemeTest, TransitionBlendsToTheNewThemeOver450Ms) {
   transition.animateTo(dark);  // the same theme again: nothing to animate
   EXPECT_FALSE(transition.isRunning());
 }
+
+// A style overrides only what it sets; sizes and spacing scale with the text scale.
+TEST(ThemeTest, TextStyleMergesOverTheElementsFont) {
+  QFont base("Manrope");
+  base.setPixelSize(14);
+  base.setWeight(QFont::Normal);
+
+  TextStyle bold;
+  bold.weight = QFont::Bold;
+  const QFont merged = bold.font(base, 1.5);
+  EXPECT_EQ(merged.family(), QString("Manrope"));
+  EXPECT_EQ(merged.weight(), QFont::Bold);
+  EXPECT_EQ(merged.pixelSize(), 21);
+
+  const TextStyle title = appTextTheme().headlineSmall;
+  const QFont headline = title.font(base, 2.0);
+  EXPECT_EQ(headline.family(), QString("Outfit"));
+  EXPECT_EQ(headline.pixelSize(), 48);
+
+  const TextStyle combined = title.merge(bold.withColor(Qt::red));
+  EXPECT_EQ(combined.size, title.size);
+  EXPECT_EQ(combined.family, title.family);
+  EXPECT_EQ(combined.weight, QFont::Bold);
+  EXPECT_EQ(combined.color, QColor(Qt::red));
+
+  TextStyle spaced;
+  spaced.letterSpacing = 1.4;
+  EXPECT_NEAR(spaced.font(base, 2.0).letterSpacing(), 2.8, 0.01);  // Qt keeps 1/64 pixel
+}
