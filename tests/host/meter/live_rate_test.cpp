@@ -89,12 +89,18 @@ class LiveRate : public ::testing::Test {
       inet_pton(AF_INET, "10.213.0.2", &address.sin_addr);
       bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
       listen(server, 1);
+      // Time limits on every blocking call, so that stopping never waits on a stuck socket.
+      timeval timeout{0, 200000};
+      setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
       listening = true;
-      const int peer = accept(server, nullptr, nullptr);
+      int peer = -1;
+      while (!stop && peer < 0) peer = accept(server, nullptr, nullptr);
+      setsockopt(peer, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
       const std::vector<char> chunk(16384, 0);
-      while (!stop && send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+      while (!stop) {
+        if (send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
       }
-      ::close(peer);
+      if (peer >= 0) ::close(peer);
       ::close(server);
     });
     ASSERT_TRUE(runUntil([&] { return listening.load(); }));
