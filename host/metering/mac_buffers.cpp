@@ -10,13 +10,13 @@ namespace {
 // struct if_msghdr2 (160 bytes) followed by struct sockaddr_dl.
 constexpr std::size_t minimumMessage = 112;
 constexpr std::size_t msghdr2Size = 160;
-constexpr std::size_t typeAt = 3;           // ifm_type
-constexpr std::size_t indexAt = 12;         // ifm_index
-constexpr std::size_t ibytesAt = 96;        // ifm_data.ifi_ibytes
-constexpr std::size_t obytesAt = 104;       // ifm_data.ifi_obytes
-constexpr std::size_t familyAt = 161;       // sdl_family
-constexpr std::size_t nameLengthAt = 165;   // sdl_nlen
-constexpr std::size_t nameAt = 168;         // sdl_data
+constexpr std::size_t typeAt = 3;          // ifm_type
+constexpr std::size_t indexAt = 12;        // ifm_index
+constexpr std::size_t ibytesAt = 96;       // ifm_data.ifi_ibytes
+constexpr std::size_t obytesAt = 104;      // ifm_data.ifi_obytes
+constexpr std::size_t familyAt = 161;      // sdl_family
+constexpr std::size_t nameLengthAt = 165;  // sdl_nlen
+constexpr std::size_t nameAt = 168;        // sdl_data
 constexpr std::uint8_t rtmIfinfo2 = 0x12;
 constexpr std::uint8_t afLink = 18;
 

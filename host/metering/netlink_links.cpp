@@ -15,14 +15,14 @@ namespace {
 
 // Sizes and offsets of the kernel's records, read field by field so that no record is ever
 // assumed to be aligned or complete.
-constexpr std::size_t headerSize = 16;      // struct nlmsghdr
-constexpr std::size_t ifinfoSize = 16;      // struct ifinfomsg
-constexpr std::size_t ifinfoIndexAt = 4;    // ifi_index
-constexpr std::size_t attributeSize = 4;    // struct rtattr
-constexpr std::size_t stats32RxAt = 8;      // rtnl_link_stats.rx_bytes
-constexpr std::size_t stats32TxAt = 12;     // rtnl_link_stats.tx_bytes
-constexpr std::size_t stats64RxAt = 16;     // rtnl_link_stats64.rx_bytes
-constexpr std::size_t stats64TxAt = 24;     // rtnl_link_stats64.tx_bytes
+constexpr std::size_t headerSize = 16;               // struct nlmsghdr
+constexpr std::size_t ifinfoSize = 16;               // struct ifinfomsg
+constexpr std::size_t ifinfoIndexAt = 4;             // ifi_index
+constexpr std::size_t attributeSize = 4;             // struct rtattr
+constexpr std::size_t stats32RxAt = 8;               // rtnl_link_stats.rx_bytes
+constexpr std::size_t stats32TxAt = 12;              // rtnl_link_stats.tx_bytes
+constexpr std::size_t stats64RxAt = 16;              // rtnl_link_stats64.rx_bytes
+constexpr std::size_t stats64TxAt = 24;              // rtnl_link_stats64.tx_bytes
 constexpr std::uint16_t attributeTypeMask = 0x3fff;  // without NLA_F_NESTED and NLA_F_NET_BYTEORDER
 
 template <typename T>
@@ -52,9 +52,11 @@ NetlinkLink parseLink(std::span<const std::uint8_t> body) {
     if (type == IFLA_IFNAME) {
       link.name = decodeName(payload);
     } else if (type == IFLA_STATS64 && payload.size() >= stats64TxAt + 8) {
-      link.stats64 = IfaceBytes{readAt<std::uint64_t>(payload, stats64RxAt), readAt<std::uint64_t>(payload, stats64TxAt)};
+      link.stats64 =
+          IfaceBytes{readAt<std::uint64_t>(payload, stats64RxAt), readAt<std::uint64_t>(payload, stats64TxAt)};
     } else if (type == IFLA_STATS && payload.size() >= stats32TxAt + 4) {
-      link.stats32 = IfaceBytes{readAt<std::uint32_t>(payload, stats32RxAt), readAt<std::uint32_t>(payload, stats32TxAt)};
+      link.stats32 =
+          IfaceBytes{readAt<std::uint32_t>(payload, stats32RxAt), readAt<std::uint32_t>(payload, stats32TxAt)};
     }
     at += align4(length);
   }

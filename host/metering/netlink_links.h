@@ -11,9 +11,9 @@
 // One RTM_NEWLINK message of an rtnetlink answer.
 struct NetlinkLink {
   std::uint32_t index = 0;
-  std::string name;                     // IFLA_IFNAME, UTF-8 with invalid bytes replaced
-  std::optional<IfaceBytes> stats64;    // IFLA_STATS64
-  std::optional<IfaceBytes> stats32;    // IFLA_STATS, the older 32-bit counters
+  std::string name;                   // IFLA_IFNAME, UTF-8 with invalid bytes replaced
+  std::optional<IfaceBytes> stats64;  // IFLA_STATS64
+  std::optional<IfaceBytes> stats32;  // IFLA_STATS, the older 32-bit counters
 };
 
 // What one or more received datagrams of an RTM_GETLINK answer hold.

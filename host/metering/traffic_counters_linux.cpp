@@ -43,7 +43,8 @@ class RouteSocket {
       if (got <= 0) return std::nullopt;
       auto answer = parseNetlinkLinks({buffer.data(), static_cast<std::size_t>(got)});
       if (answer.error != 0) return std::nullopt;
-      links.insert(links.end(), std::make_move_iterator(answer.links.begin()), std::make_move_iterator(answer.links.end()));
+      links.insert(links.end(), std::make_move_iterator(answer.links.begin()),
+                   std::make_move_iterator(answer.links.end()));
       // A single interface is answered with one message and no NLMSG_DONE.
       if (answer.done || !dump) return links;
     }

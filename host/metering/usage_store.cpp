@@ -84,13 +84,11 @@ Usage UsageStore::sample(const QDateTime& now, bool onHotspot) {
       double seconds = static_cast<double>(baseline->at->msecsTo(now)) / 1000.0;
       if (seconds <= 0) seconds = std::numeric_limits<double>::infinity();
       Usage booked = delta(*baseline, reading, boot, seconds);
-      if (onHotspot)
-        booked = {0, 0, plus(booked.wifiRx, booked.mobileRx), plus(booked.wifiTx, booked.mobileTx)};
+      if (onHotspot) booked = {0, 0, plus(booked.wifiRx, booked.mobileRx), plus(booked.wifiTx, booked.mobileTx)};
       // Traffic that straddles midnight, or a long gap, goes to the day and hour of the previous
       // sample; a clock set back books under now.
       QDateTime stamp = now;
-      if (dayKey(*baseline->at) < today)
-        stamp = *baseline->at;
+      if (dayKey(*baseline->at) < today) stamp = *baseline->at;
       db->add(UsageTable::daily, dayKey(stamp), booked);
       db->add(UsageTable::hourly, hourKey(stamp), booked);
     }
