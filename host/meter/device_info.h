@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // What the bug report says about the machine.
@@ -10,5 +11,9 @@ QString manufacturer();
 QString model();
 // The operating system's version as major.minor.patch, e.g. "12.8.0".
 QString osVersion();
+
+// The version from the text of an os-release file (its VERSION_ID) and of /etc/debian_version, which
+// is the more precise where it agrees with os-release on the major version; "0.0.0" when neither says.
+QString osVersionFrom(const QByteArray& osRelease, const QByteArray& debianVersion);
 
 }  // namespace DeviceInfo
