@@ -12,6 +12,7 @@
 #include "host/metering/usage_store.h"
 #include "tests/host/meter/fakes.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/value_printer.h"
 
 using engine::List;
 using engine::Map;
@@ -76,11 +77,19 @@ class Meter : public ::testing::Test {
     return rows.size() == 1 ? rows[0][field] : Value(0);
   }
 
-  // Waits until the path report has reached the main thread and its sample is queued.
+  // Reports a path and waits until the meter has applied it and any sample it queued has run.
   void report(const NetworkPath& path) {
     paths->report(path);
-    ASSERT_TRUE(runUntil([&] { return meter->networkType() != "none" || !path.satisfied; }));
-    drainEvents(100);
+    paths->queue->sync([] {});
+    drainEvents(50);
+    settleUsageQueue();
+  }
+
+  // Waits for everything queued on the meter's usage queue so far, without taking a sample.
+  void settleUsageQueue() {
+    bool done = false;
+    meter->background([] { return Value(); }, [&](const Value&) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
   }
 
   QTemporaryDir dir;
@@ -294,7 +303,7 @@ TEST_F(Meter, HotspotBooksEarlierTrafficUnderTheOldClassification) {
   kernel.eth0.rx += 1000;
   hotspot = true;
   report(wifi);
-  ASSERT_TRUE(runUntil([&] { return meter->networkType() == "mobile"; }));
+  EXPECT_EQ(meter->networkType(), "mobile");
   EXPECT_TRUE(NativeLog::shared().text().contains("Android hotspot detected: counting as Hotspot"));
 
   kernel.eth0.rx += 500;
@@ -304,7 +313,7 @@ TEST_F(Meter, HotspotBooksEarlierTrafficUnderTheOldClassification) {
 
   hotspot = false;
   report(wifi);
-  ASSERT_TRUE(runUntil([&] { return meter->networkType() == "wifi"; }));
+  EXPECT_EQ(meter->networkType(), "wifi");
   EXPECT_TRUE(NativeLog::shared().text().contains("Left Android hotspot"));
 }
 
@@ -315,11 +324,12 @@ TEST_F(Meter, SamplesOnlyWhenTheClassificationChangesOrEveryThirtySeconds) {
   report(ethernet);
   EXPECT_EQ(meter->networkType(), "ethernet");
   tickAfter(29, 0);
-  drainEvents(200);
+  settleUsageQueue();
   EXPECT_EQ(bookedToday("wifiRx"), Value(0)) << "neither the path change nor an early tick samples";
 
   tickAfter(1, 0);  // 30 s since start
-  EXPECT_TRUE(runUntil([&] { return bookedToday("wifiRx") == Value(700); }));
+  settleUsageQueue();
+  EXPECT_EQ(bookedToday("wifiRx"), Value(700));
 
   kernel.eth0.rx += 50;
   meter->flush();
