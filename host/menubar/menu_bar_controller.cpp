@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <QAction>
 #include <QApplication>
@@ -72,10 +73,11 @@ void MenuBarController::show() {
   qApp->installEventFilter(this);
   update(0, 0);
   item->show();
+  _dressTrayWidget();  // made by show
 }
 
 void MenuBarController::hide() {
-  qApp->removeEventFilter(this);
+  if (qApp) qApp->removeEventFilter(this);
   item.reset();
   itemMenu.reset();
   todayItems.clear();
@@ -94,16 +96,19 @@ void MenuBarController::update(double rx, double tx) {
   last = {rx, tx};
   if (!item) return;
   const MenuBarLook look = _look(rx, tx);
+  bool changed = false;
   if (shown != look) {
     shown = look;
     shownImage = MenuBarRenderer::image(look);
     _showImage();
+    changed = true;
   }
   const QString label = MenuBarRenderer::spokenLabel(rx, tx, bits);
   if (label != shownLabel) {
     shownLabel = label;
-    _setAccessibleLabel(label);
+    changed = true;
   }
+  if (changed) _dressTrayWidget();
 }
 
 MenuBarLook MenuBarController::_look(double rx, double tx) {
@@ -148,11 +153,22 @@ void MenuBarController::_showImage() {
   item->setIcon(QIcon(pixmap));
 }
 
-// QSystemTrayIcon has no accessible name of its own. With an XEmbed tray the icon is a widget of
-// ours, named by Qt, which a screen reader reads; with a D-Bus tray there is nothing to name.
-void MenuBarController::_setAccessibleLabel(const QString& label) {
+// QSystemTrayIcon has no accessible name of its own and no width: with an XEmbed tray the icon is a
+// widget of ours, which a screen reader reads and whose width the tray honours (by default it gives
+// each icon a square and shrinks the image into it). With a D-Bus tray there is no such widget.
+void MenuBarController::_dressTrayWidget() {
+  QWidget* icon = _trayWidget();
+  if (!icon || !shown) return;
+  icon->setAccessibleName(shownLabel);
+  const int height = icon->height() > 0 ? icon->height() : 22;
+  icon->setFixedWidth(static_cast<int>(std::ceil(shown->width * height / 22)));
+}
+
+// The window Qt embeds in an XEmbed tray for our one item, or none with a D-Bus tray or no tray.
+QWidget* MenuBarController::_trayWidget() const {
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) widget->setAccessibleName(label);
+    if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) return widget;
+  return nullptr;
 }
 
 bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {

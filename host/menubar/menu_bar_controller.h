@@ -19,6 +19,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QWidget;
 
 // The tray item with the live rates and its menu: today's usage, shortcuts into the main window, the
 // style choices, launch at login, the update item and Quit. The meter service owns the one
@@ -90,7 +91,8 @@ class MenuBarController : public QObject {
   MenuBarLook _look(double rx, double tx);
   double _scale() const;
   void _showImage();
-  void _setAccessibleLabel(const QString& label);
+  void _dressTrayWidget();
+  QWidget* _trayWidget() const;
   void _appearanceChanged();
   std::unique_ptr<QMenu> _buildMenu();
   QMenu* _buildStyleMenu(QMenu& parent);
