@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -40,6 +41,9 @@ double screenPixelRatio() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->devicePixelRatio() : 1;
 }
+
+// The object name Qt gives the window it embeds in an XEmbed tray.
+constexpr const char* trayWidgetName = "QSystemTrayIconSys";
 
 // The desktop offers no tray colour, so the application palette stands in for the tray's appearance.
 bool paletteIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
@@ -160,19 +164,29 @@ void MenuBarController::_dressTrayWidget() {
   QWidget* icon = _trayWidget();
   if (!icon || !shown) return;
   icon->setAccessibleName(shownLabel);
-  const int height = icon->height() > 0 ? icon->height() : 22;
-  icon->setFixedWidth(static_cast<int>(std::ceil(shown->width * height / 22)));
+  icon->setFixedWidth(static_cast<int>(std::ceil(shown->width * shown->scale / screenPixelRatio())));
 }
 
 // The window Qt embeds in an XEmbed tray for our one item, or none with a D-Bus tray or no tray.
 QWidget* MenuBarController::_trayWidget() const {
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) return widget;
+    if (widget->objectName() == QLatin1String(trayWidgetName)) return widget;
   return nullptr;
 }
 
 bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) _appearanceChanged();
+  if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp) {
+    _appearanceChanged();
+  } else if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && watched->isWidgetType() &&
+             watched->objectName() == QLatin1String(trayWidgetName)) {
+    // The tray's widget may come later than `show` (when the tray starts after us), and the tray
+    // sets its height only once it has embedded it; the scale follows the height.
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (event->type() == QEvent::Show)
+      _dressTrayWidget();
+    else if (resize->size().height() != resize->oldSize().height())
+      update(last.rx, last.tx);
+  }
   return QObject::eventFilter(watched, event);
 }
 
