@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +79,6 @@ void MenuBarController::show() {
   qApp->installEventFilter(this);
   update(0, 0);
   item->show();
-  _dressTrayWidget();  // made by show
 }
 
 void MenuBarController::hide() {
@@ -93,7 +94,9 @@ void MenuBarController::hide() {
 }
 
 bool MenuBarController::isVisible() const {
-  return item && item->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+  if (!item || !item->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  const QWidget* icon = _trayWidget();
+  return !icon || icon->isVisible();  // a D-Bus tray shows the item without a widget of ours
 }
 
 void MenuBarController::update(double rx, double tx) {
