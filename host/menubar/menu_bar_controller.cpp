@@ -184,11 +184,12 @@ bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
              watched->objectName() == QLatin1String(trayWidgetName)) {
     // The tray's widget may come later than `show` (when the tray starts after us), and the tray
     // sets its height only once it has embedded it; the scale follows the height.
-    const auto* resize = static_cast<QResizeEvent*>(event);
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
       _dressTrayWidget();
-    else if (resize->size().height() != resize->oldSize().height())
-      update(last.rx, last.tx);
+    } else {
+      const auto* resize = static_cast<QResizeEvent*>(event);
+      if (resize->size().height() != resize->oldSize().height()) update(last.rx, last.tx);
+    }
   }
   return QObject::eventFilter(watched, event);
 }

@@ -33,7 +33,7 @@ const Fonts& fonts() {
   return created;
 }
 
-// Made each time: the classic style is measured once per update and drawn only when its look changes.
+// Not kept like the others: only the classic style uses it, at one of two sizes.
 QFont classicFont(int lines) { return monospacedDigitFont(lines == 1 ? 12 : 9, QFont::DemiBold); }
 
 double textWidth(const QString& text, const QFont& font) {
