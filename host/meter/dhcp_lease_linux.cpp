@@ -7,7 +7,10 @@
 #include <QFileInfo>
 
 #include "host/meter/dbus_properties.h"
+#include "host/meter/hotspot_check.h"
 #include "host/meter/network_manager.h"
+#include "host/meter/nm_path_monitor.h"
+#include "host/meter/route_socket.h"
 
 namespace {
 
@@ -72,4 +75,15 @@ QByteArray storedLease(const QString& interfaceName, int interfaceIndex, const L
     if (!lease.isEmpty()) return lease;
   }
   return {};
+}
+
+bool androidHotspotLease(const QDBusConnection& systemBus, const LeaseFolders& folders) {
+  RouteSocket routes;
+  const auto link = routes.primaryLink();
+  if (!link) return false;
+  if (NetworkManagerPathMonitor::isRunning(systemBus)) {
+    if (const auto options = networkManagerDhcpOptions(systemBus, link->name); !options.isEmpty())
+      return leaseSaysAndroidMetered(options);
+  }
+  return leaseSaysAndroidMetered(storedLease(link->name, link->index, folders));
 }

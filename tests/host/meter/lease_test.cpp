@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include "host/meter/dhcp_lease_linux.h"
 #include "host/meter/hotspot_check.h"
 #include "tests/host/meter/fake_dbus_service.h"
+#include "tests/host/meter/network_namespace.h"
 #include "tests/host/meter/private_bus.h"
 
 namespace {
@@ -85,25 +88,30 @@ TEST_F(StoredLease, TakesNetworkManagersFileNamedAfterTheInterface) {
   EXPECT_TRUE(storedLease("../wlan1", 4, folders).isEmpty());
 }
 
+// NetworkManager with a DHCP answer from a phone's hotspot on wlan0 and a statically configured eth0.
+std::unique_ptr<FakeDBusService> fakeNetworkManager(QDBusConnection bus) {
+  const QString root = "/org/freedesktop/NetworkManager";
+  auto nm = std::make_unique<FakeDBusService>(bus, "org.freedesktop.NetworkManager", root);
+  nm->setMethod("org.freedesktop.NetworkManager", "GetDeviceByIpIface", [root](const QDBusMessage& call) {
+    const auto name = call.arguments().value(0).toString();
+    if (name == "wlan0")
+      return FakeDBusService::Answer{{QVariant::fromValue(QDBusObjectPath(root + "/Devices/3"))}, {}};
+    if (name == "eth0") return FakeDBusService::Answer{{QVariant::fromValue(QDBusObjectPath(root + "/Devices/2"))}, {}};
+    return FakeDBusService::Answer{{}, "No device found for the requested iface."};
+  });
+  nm->setProperty(root + "/Devices/3", "org.freedesktop.NetworkManager.Device", "Dhcp4Config",
+                  QVariant::fromValue(QDBusObjectPath(root + "/DHCP4Config/5")));
+  nm->setProperty(root + "/DHCP4Config/5", "org.freedesktop.NetworkManager.DHCP4Config", "Options",
+                  QVariantMap{{"ip_address", "192.168.43.7"}, {"vendor_encapsulated_options", "ANDROID_METERED"}});
+  nm->setProperty(root + "/Devices/2", "org.freedesktop.NetworkManager.Device", "Dhcp4Config",
+                  QVariant::fromValue(QDBusObjectPath("/")));
+  return nm;
+}
+
 TEST(NetworkManagerDhcpOptions, ReadsTheOptionsOfTheInterfacesDevice) {
   PrivateBus bus;
   ASSERT_TRUE(bus.isRunning());
-  const QString root = "/org/freedesktop/NetworkManager";
-  FakeDBusService nm(bus.connect("nm"), "org.freedesktop.NetworkManager", root);
-  nm.setMethod("org.freedesktop.NetworkManager", "GetDeviceByIpIface", [&](const QDBusMessage& call) {
-    if (call.arguments().value(0).toString() == "wlan0")
-      return FakeDBusService::Answer{{QVariant::fromValue(QDBusObjectPath(root + "/Devices/3"))}, {}};
-    if (call.arguments().value(0).toString() == "eth0")
-      return FakeDBusService::Answer{{QVariant::fromValue(QDBusObjectPath(root + "/Devices/2"))}, {}};
-    return FakeDBusService::Answer{{}, "No device found for the requested iface."};
-  });
-  nm.setProperty(root + "/Devices/3", "org.freedesktop.NetworkManager.Device", "Dhcp4Config",
-                 QVariant::fromValue(QDBusObjectPath(root + "/DHCP4Config/5")));
-  nm.setProperty(root + "/DHCP4Config/5", "org.freedesktop.NetworkManager.DHCP4Config", "Options",
-                 QVariantMap{{"ip_address", "192.168.43.7"}, {"vendor_encapsulated_options", "ANDROID_METERED"}});
-  // A device configured without DHCPv4.
-  nm.setProperty(root + "/Devices/2", "org.freedesktop.NetworkManager.Device", "Dhcp4Config",
-                 QVariant::fromValue(QDBusObjectPath("/")));
+  const auto nm = fakeNetworkManager(bus.connect("nm"));
   const auto client = bus.connect("client");
 
   const auto options = networkManagerDhcpOptions(client, "wlan0");
@@ -111,6 +119,30 @@ TEST(NetworkManagerDhcpOptions, ReadsTheOptionsOfTheInterfacesDevice) {
   EXPECT_TRUE(leaseSaysAndroidMetered(options));
   EXPECT_TRUE(networkManagerDhcpOptions(client, "eth0").isEmpty());
   EXPECT_TRUE(networkManagerDhcpOptions(client, "wwan0").isEmpty());
+}
+
+TEST_F(StoredLease, TheHotspotCheckAsksAboutTheInterfaceOfTheDefaultRoute) {
+  NetworkNamespace ns;
+  ASSERT_TRUE(ns.isEntered());
+  ASSERT_NO_FATAL_FAILURE(NetworkNamespace::veth("wlan0", "192.168.43.7/24"));
+  ASSERT_NO_FATAL_FAILURE(NetworkNamespace::veth("lan0", "10.74.0.1/24"));
+  PrivateBus bus;
+  ASSERT_TRUE(bus.isRunning());
+  const auto client = bus.connect("client");
+
+  EXPECT_FALSE(androidHotspotLease(client, folders)) << "no default route";
+  ASSERT_NO_FATAL_FAILURE(NetworkNamespace::ip({"route", "add", "default", "via", "192.168.43.1", "dev", "wlan0"}));
+  auto nm = fakeNetworkManager(bus.connect("nm"));
+  EXPECT_TRUE(androidHotspotLease(client, folders)) << "NetworkManager's options";
+
+  // Without NetworkManager the lease files answer.
+  nm.reset();
+  EXPECT_FALSE(androidHotspotLease(client, folders)) << "no lease stored";
+  write(folders.networkd + '/' + QString::number(if_nametoindex("wlan0")),
+        "ADDRESS=192.168.43.7\nVENDOR_SPECIFIC=414E44524F49445F4D455445524544\n");
+  EXPECT_TRUE(androidHotspotLease(client, folders)) << "networkd's lease";
+  ASSERT_NO_FATAL_FAILURE(NetworkNamespace::ip({"route", "replace", "default", "via", "10.74.0.2", "dev", "lan0"}));
+  EXPECT_FALSE(androidHotspotLease(client, folders)) << "another interface";
 }
 
 }  // namespace
