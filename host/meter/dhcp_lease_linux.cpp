@@ -35,8 +35,8 @@ QByteArray lastLeaseBlock(const QByteArray& text, const QString& interfaceName, 
   return anyBlock || !fileIsTheInterfaces ? found : text;
 }
 
-QFileInfoList newestFirst(const QString& folder, const QString& pattern) {
-  return QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Readable, QDir::Time);
+QFileInfoList filesIn(const QString& folder, const QString& pattern) {
+  return QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Readable, QDir::NoSort);
 }
 
 }  // namespace
@@ -66,8 +66,8 @@ QByteArray storedLease(const QString& interfaceName, int interfaceIndex, const L
   if (auto networkd = readFile(folders.networkd + '/' + QString::number(interfaceIndex)); !networkd.isEmpty())
     return networkd;
   const QString ownSuffix = '-' + interfaceName + QStringLiteral(".lease");
-  auto files = newestFirst(folders.networkManager, QStringLiteral("*") + ownSuffix);
-  files += newestFirst(folders.dhclient, QStringLiteral("dhclient*.leases"));
+  auto files = filesIn(folders.networkManager, QStringLiteral("*") + ownSuffix);
+  files += filesIn(folders.dhclient, QStringLiteral("dhclient*.leases"));
   std::stable_sort(files.begin(), files.end(),
                    [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
   for (const auto& file : files) {

@@ -122,13 +122,14 @@ TEST(NetworkManagerDhcpOptions, ReadsTheOptionsOfTheInterfacesDevice) {
 }
 
 TEST_F(StoredLease, TheHotspotCheckAsksAboutTheInterfaceOfTheDefaultRoute) {
+  // The bus first, outside the namespace: its socket may be an abstract one, which namespaces separate.
+  PrivateBus bus;
+  ASSERT_TRUE(bus.isRunning());
+  const auto client = bus.connect("client");
   NetworkNamespace ns;
   ASSERT_TRUE(ns.isEntered());
   ASSERT_NO_FATAL_FAILURE(NetworkNamespace::veth("wlan0", "192.168.43.7/24"));
   ASSERT_NO_FATAL_FAILURE(NetworkNamespace::veth("lan0", "10.74.0.1/24"));
-  PrivateBus bus;
-  ASSERT_TRUE(bus.isRunning());
-  const auto client = bus.connect("client");
 
   EXPECT_FALSE(androidHotspotLease(client, folders)) << "no default route";
   ASSERT_NO_FATAL_FAILURE(NetworkNamespace::ip({"route", "add", "default", "via", "192.168.43.1", "dev", "wlan0"}));
