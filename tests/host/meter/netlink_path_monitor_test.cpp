@@ -16,6 +16,7 @@ TEST(NetlinkPathMonitor, FollowsTheDefaultRouteAndItsLink) {
   ASSERT_NO_FATAL_FAILURE(NetworkNamespace::veth("lan0", "10.71.0.1/24"));
   ASSERT_NO_FATAL_FAILURE(NetworkNamespace::veth("wlan0", "10.72.0.1/24"));
   ASSERT_NO_FATAL_FAILURE(NetworkNamespace::veth("wwan0", "10.73.0.1/24"));
+  ASSERT_NO_FATAL_FAILURE(NetworkNamespace::ip({"-6", "addr", "add", "fd00:71::1/64", "dev", "lan0", "nodad"}));
   // The kernel's own sysfs shows the namespace sysfs was mounted in; a folder of our own stands in
   // for it, and says that wlan0 is a Wi-Fi card.
   QTemporaryDir sysfs;
@@ -39,6 +40,8 @@ TEST(NetlinkPathMonitor, FollowsTheDefaultRouteAndItsLink) {
       {{"route", "add", "default", "via", "10.72.0.2", "dev", "wlan0", "metric", "50"}, wifi},
       {{"link", "set", "wlan0", "down"}, lan},
       {{"route", "del", "default", "dev", "lan0"}, NetworkPath{}},
+      {{"-6", "route", "add", "default", "via", "fd00:71::2", "dev", "lan0"}, lan},
+      {{"-6", "route", "del", "default", "dev", "lan0"}, NetworkPath{}},
       {{"route", "add", "default", "via", "10.73.0.2", "dev", "wwan0"}, mobile},
       {{"link", "set", "wwan0p", "down"}, NetworkPath{}},  // the carrier is lost, the route stays
       {{"link", "set", "wwan0p", "up"}, mobile},
