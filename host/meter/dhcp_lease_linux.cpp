@@ -7,7 +7,10 @@
 #include <QFileInfo>
 
 #include "host/meter/dbus_properties.h"
+#include "host/meter/hotspot_check.h"
 #include "host/meter/network_manager.h"
+#include "host/meter/nm_path_monitor.h"
+#include "host/meter/route_socket.h"
 
 namespace {
 
@@ -32,8 +35,8 @@ QByteArray lastLeaseBlock(const QByteArray& text, const QString& interfaceName, 
   return anyBlock || !fileIsTheInterfaces ? found : text;
 }
 
-QFileInfoList newestFirst(const QString& folder, const QString& pattern) {
-  return QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Readable, QDir::Time);
+QFileInfoList filesIn(const QString& folder, const QString& pattern) {
+  return QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Readable, QDir::NoSort);
 }
 
 }  // namespace
@@ -63,8 +66,8 @@ QByteArray storedLease(const QString& interfaceName, int interfaceIndex, const L
   if (auto networkd = readFile(folders.networkd + '/' + QString::number(interfaceIndex)); !networkd.isEmpty())
     return networkd;
   const QString ownSuffix = '-' + interfaceName + QStringLiteral(".lease");
-  auto files = newestFirst(folders.networkManager, QStringLiteral("*") + ownSuffix);
-  files += newestFirst(folders.dhclient, QStringLiteral("dhclient*.leases"));
+  auto files = filesIn(folders.networkManager, QStringLiteral("*") + ownSuffix);
+  files += filesIn(folders.dhclient, QStringLiteral("dhclient*.leases"));
   std::stable_sort(files.begin(), files.end(),
                    [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
   for (const auto& file : files) {
@@ -72,4 +75,15 @@ QByteArray storedLease(const QString& interfaceName, int interfaceIndex, const L
     if (!lease.isEmpty()) return lease;
   }
   return {};
+}
+
+bool androidHotspotLease(const QDBusConnection& systemBus, const LeaseFolders& folders) {
+  RouteSocket routes;
+  const auto link = routes.primaryLink();
+  if (!link) return false;
+  if (NetworkManagerPathMonitor::isRunning(systemBus)) {
+    if (const auto options = networkManagerDhcpOptions(systemBus, link->name); !options.isEmpty())
+      return leaseSaysAndroidMetered(options);
+  }
+  return leaseSaysAndroidMetered(storedLease(link->name, link->index, folders));
 }

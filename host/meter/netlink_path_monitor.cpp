@@ -6,7 +6,7 @@
 
 NetworkPath pathOverLink(const std::optional<PrimaryLink>& link, const QString& sysfsNet) {
   NetworkPath path;
-  if (!link || !link->running) return path;
+  if (!link) return path;
   path.satisfied = true;
   path.interfaceName = link->name;
   switch (interfaceKind(link->name, link->type, sysfsNet)) {

@@ -8,8 +8,8 @@
 #include "host/meter/path_reporter.h"
 #include "host/meter/route_socket.h"
 
-// The path from the kernel's routing table: the link of the default route, satisfied while that link is
-// up and has a carrier, its kind from sysfs. Never expensive: the kernel knows nothing of metering.
+// The path from the kernel's routing table: satisfied over the link of the preferred default route that
+// is up and has a carrier, its kind from sysfs. Never expensive: the kernel knows nothing of metering.
 // Follows rtnetlink link and route events. Its sockets belong to the network namespace of the thread
 // that constructs it.
 class NetlinkPathMonitor : public PathMonitor {
@@ -29,5 +29,5 @@ class NetlinkPathMonitor : public PathMonitor {
   std::unique_ptr<QSocketNotifier> notifier;
 };
 
-// The path over `link` as one of the two monitors sees it; no network without a running link.
+// The path over the primary link; no network without one.
 NetworkPath pathOverLink(const std::optional<PrimaryLink>& link, const QString& sysfsNet);

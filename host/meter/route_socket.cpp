@@ -1,7 +1,7 @@
 #include "host/meter/route_socket.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -15,11 +15,6 @@
 namespace {
 
 constexpr int receiveBuffer = 64 * 1024;
-
-struct RouteCandidate {
-  int index = 0;
-  unsigned metric = UINT_MAX;
-};
 
 // The outgoing interface of a default route message, or 0 when it is not a usable default route of the
 // main table.
@@ -72,9 +67,9 @@ RouteSocket::~RouteSocket() {
 
 std::optional<PrimaryLink> RouteSocket::primaryLink() {
   if (fd < 0) return std::nullopt;
-  for (unsigned char family : {AF_INET, AF_INET6}) {
-    if (auto index = _defaultRouteIndex(family)) return _link(*index);
-  }
+  for (unsigned char family : {AF_INET, AF_INET6})
+    for (int index : _defaultRouteIndexes(family))
+      if (auto link = _runningLink(index)) return link;
   return std::nullopt;
 }
 
@@ -128,7 +123,7 @@ bool receiveReplies(int fd, unsigned sequence, const std::function<void(const nl
 
 }  // namespace
 
-std::optional<int> RouteSocket::_defaultRouteIndex(unsigned char family) {
+std::vector<int> RouteSocket::_defaultRouteIndexes(unsigned char family) {
   struct {
     nlmsghdr header;
     rtmsg route;
@@ -136,19 +131,21 @@ std::optional<int> RouteSocket::_defaultRouteIndex(unsigned char family) {
   request.header.nlmsg_type = RTM_GETROUTE;
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.route.rtm_family = family;
-  if (!_send(&request, sizeof request)) return std::nullopt;
-  RouteCandidate best;
+  if (!_send(&request, sizeof request)) return {};
+  std::vector<std::pair<unsigned, int>> routes;  // metric, interface
   const bool complete = receiveReplies(fd, sequence, [&](const nlmsghdr* message) {
     if (message->nlmsg_type != RTM_NEWROUTE) return;
     unsigned metric = 0;
-    const int index = defaultRouteInterface(message, &metric);
-    if (index > 0 && (best.index == 0 || metric < best.metric)) best = {index, metric};
+    if (const int index = defaultRouteInterface(message, &metric); index > 0) routes.emplace_back(metric, index);
   });
-  if (!complete || best.index == 0) return std::nullopt;
-  return best.index;
+  if (!complete) return {};
+  std::stable_sort(routes.begin(), routes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<int> indexes;
+  for (const auto& route : routes) indexes.push_back(route.second);
+  return indexes;
 }
 
-std::optional<PrimaryLink> RouteSocket::_link(int index) {
+std::optional<PrimaryLink> RouteSocket::_runningLink(int index) {
   struct {
     nlmsghdr header;
     ifinfomsg link;
@@ -162,14 +159,14 @@ std::optional<PrimaryLink> RouteSocket::_link(int index) {
   const bool complete = receiveReplies(fd, sequence, [&](const nlmsghdr* message) {
     if (message->nlmsg_type != RTM_NEWLINK || message->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) return;
     const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(message));
-    PrimaryLink result{
-        link->ifi_index, {}, link->ifi_type, (link->ifi_flags & IFF_UP) && (link->ifi_flags & IFF_RUNNING)};
+    if (!(link->ifi_flags & IFF_UP) || !(link->ifi_flags & IFF_RUNNING)) return;
+    PrimaryLink result{link->ifi_index, {}, link->ifi_type};
     int length = static_cast<int>(IFLA_PAYLOAD(message));
     for (auto* attribute = IFLA_RTA(link); RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
-      if (attribute->rta_type == IFLA_IFNAME)
-        result.name = QString::fromUtf8(
-            static_cast<const char*>(RTA_DATA(attribute)),
-            static_cast<qsizetype>(strnlen(static_cast<const char*>(RTA_DATA(attribute)), RTA_PAYLOAD(attribute))));
+      if (attribute->rta_type == IFLA_IFNAME) {
+        const auto* name = static_cast<const char*>(RTA_DATA(attribute));
+        result.name = QString::fromUtf8(name, static_cast<qsizetype>(strnlen(name, RTA_PAYLOAD(attribute))));
+      }
     }
     found = result;
   });

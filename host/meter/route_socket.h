@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -9,7 +10,6 @@ struct PrimaryLink {
   int index = 0;
   QString name;
   unsigned short type = 0;  // ARPHRD_* hardware type
-  bool running = false;     // administratively up and with a carrier
 };
 
 // A NETLINK_ROUTE socket of the network namespace of the thread that opens it, for asking the kernel
@@ -27,16 +27,16 @@ class RouteSocket {
   // errno of a failed open, for the log.
   int openError() const { return error; }
 
-  // The link of the preferred default route: IPv4 before IPv6, then the lowest metric. None when there
-  // is no usable default route or the kernel cannot be asked.
+  // The link of the preferred default route whose link is up and has a carrier: IPv4 before IPv6, then
+  // the lowest metric. None when there is no such route or the kernel cannot be asked.
   std::optional<PrimaryLink> primaryLink();
   // Reads and drops every queued change event without blocking (an overflow loses some, which is fine:
   // they only say that something changed).
   void drainEvents();
 
  private:
-  std::optional<int> _defaultRouteIndex(unsigned char family);
-  std::optional<PrimaryLink> _link(int index);
+  std::vector<int> _defaultRouteIndexes(unsigned char family);
+  std::optional<PrimaryLink> _runningLink(int index);
   bool _send(void* request, unsigned length);
 
   int fd = -1;
