@@ -1,0 +1,319 @@
+#include "host/menubar/menu_bar_controller.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QPalette>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "host/menubar/menu_bar_renderer.h"
+#include "host/menubar/speed_format.h"
+#include "host/meter/login_item.h"
+
+namespace {
+
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A rate text split at its first space into number and unit; without a space it is all number.
+std::pair<QString, QString> split(const QString& rate) {
+  const qsizetype space = rate.indexOf(' ');
+  if (space < 0) return {rate, {}};
+  return {rate.left(space), rate.mid(space + 1)};
+}
+
+// Menu titles treat '&' as a mnemonic marker; a literal one is doubled.
+QString menuTitle(QString text) { return text.replace('&', QStringLiteral("&&")); }
+
+double screenPixelRatio() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->devicePixelRatio() : 1;
+}
+
+// The object name Qt gives the window it embeds in an XEmbed tray.
+constexpr const char* trayWidgetName = "QSystemTrayIconSys";
+
+// The desktop offers no tray colour, so the application palette stands in for the tray's appearance.
+bool paletteIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
+
+}  // namespace
+
+MenuBarController::MenuBarController(QObject* parent)
+    : QObject(parent),
+      uptime(steadySeconds),
+      loginItem(new QAction(QStringLiteral("Open at Login"), this)),
+      updateItem(new QAction(QStringLiteral("Check for Updates…"), this)) {
+  loginItem->setCheckable(true);
+  connect(loginItem, &QAction::triggered, this, [this] { toggleLogin(); });
+  connect(updateItem, &QAction::triggered, this, [this] { onCommand(QStringLiteral("checkUpdates"), 0); });
+}
+
+MenuBarController::~MenuBarController() { hide(); }
+
+void MenuBarController::show() {
+  if (item) return;
+  itemMenu = _buildMenu();
+  item = std::make_unique<QSystemTrayIcon>();
+  item->setToolTip(QStringLiteral("Tavelin"));
+  item->setContextMenu(itemMenu.get());
+  // A click opens the menu too, as a status item's does; the context click is the tray's own.
+  connect(item.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger && itemMenu) itemMenu->popup(QCursor::pos());
+  });
+  shown.reset();
+  shownLabel.clear();
+  qApp->installEventFilter(this);
+  update(0, 0);
+  item->show();
+}
+
+void MenuBarController::hide() {
+  if (qApp) qApp->removeEventFilter(this);
+  item.reset();
+  itemMenu.reset();
+  todayItems.clear();
+  styleItems.clear();
+  modeItems.clear();
+  unitItems.clear();
+  shown.reset();
+  shownImage = QImage();
+}
+
+bool MenuBarController::isVisible() const {
+  if (!item || !item->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  const QWidget* icon = _trayWidget();
+  return !icon || icon->isVisible();  // a D-Bus tray shows the item without a widget of ours
+}
+
+void MenuBarController::update(double rx, double tx) {
+  last = {rx, tx};
+  if (!item) return;
+  const MenuBarLook look = _look(rx, tx);
+  bool changed = false;
+  if (shown != look) {
+    shown = look;
+    shownImage = MenuBarRenderer::image(look);
+    _showImage();
+    changed = true;
+  }
+  const QString label = MenuBarRenderer::spokenLabel(rx, tx, bits);
+  if (label != shownLabel) {
+    shownLabel = label;
+    changed = true;
+  }
+  if (changed) _dressTrayWidget();
+}
+
+MenuBarLook MenuBarController::_look(double rx, double tx) {
+  MenuBarLook look;
+  look.style = style;
+  look.mode = mode;
+  look.bits = bits;
+  const QString down = SpeedFormat::string(rx, bits);
+  const QString up = SpeedFormat::string(tx, bits);
+  if (style == MenuBarStyle::classic) {
+    look.down = down;
+    look.up = up;
+  } else {
+    std::tie(look.down, look.downUnit) = split(down);
+    std::tie(look.up, look.upUnit) = split(up);
+  }
+  look.accent = style == MenuBarStyle::colour ? accent : 0;
+  look.scale = _scale();
+  look.dark = style == MenuBarStyle::colour && paletteIsDark();
+  look.width = MenuBarRenderer::width(look);
+  if (style == MenuBarStyle::oneLine)
+    look.width =
+        fit.width(look.width, uptime(), mode + '|' + (bits ? QStringLiteral("true") : QStringLiteral("false")));
+  return look;
+}
+
+// Taller trays and high-density screens get a larger image, so the text stays sharp; the classic
+// style keeps its fixed 22-point layout.
+double MenuBarController::_scale() const {
+  if (style == MenuBarStyle::classic) return 1;
+  const int trayHeight = item->geometry().height();
+  const double points = trayHeight > 0 ? trayHeight : 22;
+  return std::max(points * screenPixelRatio() / 22, 1.0);
+}
+
+void MenuBarController::_showImage() {
+  const QImage drawn = MenuBarRenderer::isTemplate(shown->style)
+                           ? MenuBarRenderer::tinted(shownImage, QGuiApplication::palette().color(QPalette::WindowText))
+                           : shownImage;
+  QPixmap pixmap = QPixmap::fromImage(drawn);
+  pixmap.setDevicePixelRatio(screenPixelRatio());
+  item->setIcon(QIcon(pixmap));
+}
+
+// QSystemTrayIcon has no accessible name of its own and no width: with an XEmbed tray the icon is a
+// widget of ours, which a screen reader reads and whose width the tray honours (by default it gives
+// each icon a square and shrinks the image into it). With a D-Bus tray there is no such widget.
+void MenuBarController::_dressTrayWidget() {
+  QWidget* icon = _trayWidget();
+  if (!icon || !shown) return;
+  icon->setAccessibleName(shownLabel);
+  icon->setFixedWidth(static_cast<int>(std::ceil(shown->width * shown->scale / screenPixelRatio())));
+}
+
+// The window Qt embeds in an XEmbed tray for our one item, or none with a D-Bus tray or no tray.
+QWidget* MenuBarController::_trayWidget() const {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == QLatin1String(trayWidgetName)) return widget;
+  return nullptr;
+}
+
+bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp) {
+    _appearanceChanged();
+  } else if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && watched->isWidgetType() &&
+             watched->objectName() == QLatin1String(trayWidgetName)) {
+    // The tray's widget may come later than `show` (when the tray starts after us), and the tray
+    // sets its height only once it has embedded it; the scale follows the height.
+    if (event->type() == QEvent::Show) {
+      _dressTrayWidget();
+    } else {
+      const auto* resize = static_cast<QResizeEvent*>(event);
+      if (resize->size().height() != resize->oldSize().height()) update(last.rx, last.tx);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// The colour style carries its own colours, so it is drawn again for the new appearance; template
+// images only take the new text colour.
+void MenuBarController::_appearanceChanged() {
+  if (!item || !shown) return;
+  if (style == MenuBarStyle::colour)
+    update(last.rx, last.tx);
+  else
+    _showImage();
+}
+
+void MenuBarController::setUpdate(const std::optional<QString>& version) {
+  updateItem->setText(version ? QStringLiteral("Update to ") + menuTitle(*version) + QStringLiteral("…")
+                              : QStringLiteral("Check for Updates…"));
+}
+
+std::unique_ptr<QMenu> MenuBarController::_buildMenu() {
+  auto menu = std::make_unique<QMenu>();
+  for (int i = 0; i < 3; ++i) {
+    QAction* line = menu->addAction(QString());
+    line->setEnabled(false);
+    todayItems.append(line);
+  }
+  menu->addSeparator();
+  const auto command = [this, &menu](const QString& title, QKeySequence key, const QString& name, int arg) {
+    QAction* action = menu->addAction(title);
+    action->setShortcut(key);
+    action->setData(name);
+    connect(action, &QAction::triggered, this, [this, name, arg] { onCommand(name, arg); });
+  };
+  QAction* open = menu->addAction(QStringLiteral("Open Tavelin"));
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(open, &QAction::triggered, this, [this] { onOpenApp(); });
+  command(QStringLiteral("Run Speed Test"), QKeySequence(Qt::CTRL | Qt::Key_R), QStringLiteral("runTest"), 0);
+  command(QStringLiteral("Data Usage…"), QKeySequence(Qt::CTRL | Qt::Key_U), QStringLiteral("page"), 2);
+  command(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), QStringLiteral("settings"), 0);
+  menu->addAction(updateItem);
+  menu->addSeparator();
+  menu->addMenu(_buildStyleMenu(*menu));
+  menu->addAction(loginItem);
+  menu->addSeparator();
+  QAction* quit = menu->addAction(QStringLiteral("Quit Tavelin"));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+  connect(menu.get(), &QMenu::aboutToShow, this, &MenuBarController::menuNeedsUpdate);
+  return menu;
+}
+
+QMenu* MenuBarController::_buildStyleMenu(QMenu& parent) {
+  auto* styles = new QMenu(QStringLiteral("Menu Bar Style"), &parent);
+  const auto group = [&](QList<QAction*>& items, std::initializer_list<std::pair<QString, QVariant>> choices,
+                         void (MenuBarController::*pick)(const QVariant&)) {
+    for (const auto& [title, value] : choices) {
+      QAction* action = styles->addAction(title);
+      action->setCheckable(true);
+      action->setData(value);
+      connect(action, &QAction::triggered, this, [this, action, pick] { (this->*pick)(action->data()); });
+      items.append(action);
+    }
+  };
+  group(styleItems,
+        {{QStringLiteral("One Line"), QStringLiteral("oneLine")},
+         {QStringLiteral("Two Lines"), QStringLiteral("classic")},
+         {QStringLiteral("Two Lines, Colour Arrows"), QStringLiteral("colour")}},
+        &MenuBarController::pickStyle);
+  styles->addSeparator();
+  group(modeItems,
+        {{QStringLiteral("Download and Upload"), QStringLiteral("total")},
+         {QStringLiteral("Download Only"), QStringLiteral("download")},
+         {QStringLiteral("Upload Only"), QStringLiteral("upload")}},
+        &MenuBarController::pickMode);
+  styles->addSeparator();
+  group(unitItems, {{QStringLiteral("KB/s · MB/s"), false}, {QStringLiteral("Kbps · Mbps"), true}},
+        &MenuBarController::pickUnit);
+  return styles;
+}
+
+void MenuBarController::menuNeedsUpdate() {
+  if (todayItems.size() != 3) return;
+  const Usage usage = todayProvider();
+  const qint64 wifi = usage.wifiRx + usage.wifiTx;
+  const qint64 mobile = usage.mobileRx + usage.mobileTx;
+  todayItems[0]->setText(QStringLiteral("Today: ") + ByteFormat::string(wifi + mobile));
+  todayItems[1]->setText(menuTitle(QStringLiteral("Wi\u2011Fi & Ethernet: ") + ByteFormat::string(wifi) +
+                                   QStringLiteral("   ↓ ") + ByteFormat::string(usage.wifiRx) + QStringLiteral("  ↑ ") +
+                                   ByteFormat::string(usage.wifiTx)));
+  todayItems[2]->setText(QStringLiteral("Hotspot: ") + ByteFormat::string(mobile));
+  todayItems[2]->setVisible(mobile != 0);
+  loginItem->setChecked(LoginItem::isOn());
+  for (QAction* a : styleItems) a->setChecked(a->data().toString() == rawValue(style));
+  for (QAction* a : modeItems) a->setChecked(a->data().toString() == mode);
+  for (QAction* a : unitItems) a->setChecked(a->data().toBool() == bits);
+}
+
+void MenuBarController::pickStyle(const QVariant& value) {
+  if (value.typeId() != QMetaType::QString) return;
+  const auto picked = menuBarStyleFrom(value.toString());
+  if (!picked) return;
+  style = *picked;
+  update(last.rx, last.tx);
+  onChange(QStringLiteral("menuBarStyle"), rawValue(*picked));
+}
+
+void MenuBarController::pickMode(const QVariant& value) {
+  if (value.typeId() != QMetaType::QString) return;
+  mode = value.toString();
+  update(last.rx, last.tx);
+  onChange(QStringLiteral("iconMode"), mode);
+}
+
+void MenuBarController::pickUnit(const QVariant& value) {
+  if (value.typeId() != QMetaType::Bool) return;
+  bits = value.toBool();
+  update(last.rx, last.tx);
+  onChange(QStringLiteral("unitBits"), bits);
+}
+
+void MenuBarController::toggleLogin() {
+  const LoginItem::Status status = LoginItem::status();
+  if (status == LoginItem::Status::requiresApproval)
+    LoginItem::openSystemSettings();
+  else
+    LoginItem::set(status != LoginItem::Status::enabled);
+}

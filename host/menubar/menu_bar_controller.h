@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include "engine/value.h"
+#include "host/menubar/fit_width.h"
+#include "host/menubar/menu_bar_look.h"
+#include "host/metering/usage.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+// The tray item with the live rates and its menu: today's usage, shortcuts into the main window, the
+// style choices, launch at login, the update item and Quit. The meter service owns the one
+// controller, writes `bits`, `mode`, `style` and `accent` from its preferences and calls `update`
+// every tick; the host application installs the callbacks for the window's commands. Main thread only.
+class MenuBarController : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit MenuBarController(QObject* parent = nullptr);
+  ~MenuBarController() override;
+
+  struct Rates {
+    double rx = 0;  // bytes per second
+    double tx = 0;
+  };
+
+  bool bits = false;
+  QString mode = QStringLiteral("total");
+  MenuBarStyle style = MenuBarStyle::oneLine;
+  std::uint32_t accent = 0xFFFF6D00;
+
+  // Today's usage for the menu's first lines, asked each time the menu opens.
+  std::function<Usage()> todayProvider = [] { return Usage{}; };
+  // A choice made in the menu: "menuBarStyle" (style name), "iconMode" (mode name), "unitBits" (bool).
+  std::function<void(const QString& key, const engine::Value& value)> onChange = [](const QString&,
+                                                                                    const engine::Value&) {};
+  // "Open Tavelin": bring the main window forward.
+  std::function<void()> onOpenApp = [] {};
+  // A main-window command: "runTest" 0, "page" 2, "settings" 0, and "checkUpdates" 0 from the update
+  // item until the host connects that item to its own updater.
+  std::function<void(const QString& name, int arg)> onCommand = [](const QString&, int) {};
+  // Monotonic seconds, for steadying the width.
+  std::function<double()> uptime;
+
+  std::unique_ptr<QSystemTrayIcon> item;
+  std::optional<MenuBarLook> shown;
+  QString shownLabel;
+  Rates last;
+  FitWidth fit{30, {}, {}};
+  QList<QAction*> todayItems;
+  QList<QAction*> styleItems;
+  QList<QAction*> modeItems;
+  QList<QAction*> unitItems;
+  QAction* const loginItem;
+  QAction* const updateItem;
+
+  void show();
+  void hide();
+  void update(double rx, double tx);
+  // Shown in a system tray that exists.
+  bool isVisible() const;
+  // "Update to <version>…" when a version is waiting, else "Check for Updates…".
+  void setUpdate(const std::optional<QString>& version);
+  // The item's menu while it is shown.
+  QMenu* menu() const { return itemMenu.get(); }
+
+  // What the menu's items do; each reads the item's represented value and ignores one of the wrong kind.
+  void menuNeedsUpdate();
+  void pickStyle(const QVariant& value);
+  void pickMode(const QVariant& value);
+  void pickUnit(const QVariant& value);
+  void toggleLogin();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  MenuBarLook _look(double rx, double tx);
+  double _scale() const;
+  void _showImage();
+  void _dressTrayWidget();
+  QWidget* _trayWidget() const;
+  void _appearanceChanged();
+  std::unique_ptr<QMenu> _buildMenu();
+  QMenu* _buildStyleMenu(QMenu& parent);
+
+  std::unique_ptr<QMenu> itemMenu;
+  QImage shownImage;  // as drawn, before a template is tinted
+};

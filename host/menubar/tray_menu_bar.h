@@ -1,0 +1,32 @@
+#pragma once
+
+#include "host/menubar/menu_bar_controller.h"
+#include "host/meter/meter_menu_bar.h"
+
+// The tray item as the meter service sees it.
+class TrayMenuBar : public MeterMenuBar {
+ public:
+  explicit TrayMenuBar(MenuBarController& controller) : controller(controller) {}
+
+  void show() override { controller.show(); }
+  void hide() override { controller.hide(); }
+  bool isVisible() const override { return controller.isVisible(); }
+  void update(double rx, double tx) override { controller.update(rx, tx); }
+  std::pair<double, double> last() const override { return {controller.last.rx, controller.last.tx}; }
+
+  void setBits(bool bits) override { controller.bits = bits; }
+  bool bits() const override { return controller.bits; }
+  void setMode(const QString& mode) override { controller.mode = mode; }
+  QString mode() const override { return controller.mode; }
+  void setStyle(const QString& style) override;
+  QString style() const override { return rawValue(controller.style); }
+  void setAccent(quint32 accent) override { controller.accent = accent; }
+
+  void setTodayProvider(std::function<Usage()> provider) override { controller.todayProvider = std::move(provider); }
+  void setOnChange(std::function<void(const QString&, const engine::Value&)> onChange) override {
+    controller.onChange = std::move(onChange);
+  }
+
+ private:
+  MenuBarController& controller;
+};

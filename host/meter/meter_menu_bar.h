@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+#include <QString>
+
+#include "engine/value.h"
+#include "host/metering/usage.h"
+
+// The operations of the menu-bar item that the meter service uses, so that the meter loop can run
+// with the real tray item or with a simple stand-in.
+class MeterMenuBar {
+ public:
+  virtual ~MeterMenuBar() = default;
+
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  virtual bool isVisible() const = 0;
+  // Rates in bytes per second; redraws only when what the item shows changes.
+  virtual void update(double rx, double tx) = 0;
+  // The last rates passed to `update`.
+  virtual std::pair<double, double> last() const = 0;
+
+  virtual void setBits(bool bits) = 0;
+  virtual bool bits() const = 0;
+  // "total", "download" or "upload".
+  virtual void setMode(const QString& mode) = 0;
+  virtual QString mode() const = 0;
+  // "classic", "oneLine" or "colour".
+  virtual void setStyle(const QString& style) = 0;
+  virtual QString style() const = 0;
+  // 0xAARRGGBB.
+  virtual void setAccent(quint32 accent) = 0;
+
+  // Installed by the meter service: today's usage for the menu, and a choice made in the menu (a key
+  // without the "meter." prefix and its new value).
+  virtual void setTodayProvider(std::function<Usage()> provider) = 0;
+  virtual void setOnChange(std::function<void(const QString& key, const engine::Value& value)> onChange) = 0;
+};

@@ -1,0 +1,142 @@
+// The counters on Linux: rtnetlink stands in for the interface-list and per-interface sysctl
+// reads, /proc for the boot's identity.
+#include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+
+#include "host/metering/netlink_links.h"
+#include "host/metering/traffic_counters.h"
+
+namespace {
+
+// One rtnetlink conversation. A socket belongs to the network namespace of the thread that
+// opens it, so each reading opens its own.
+class RouteSocket {
+ public:
+  RouteSocket() : fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
+  ~RouteSocket() {
+    if (fd >= 0) ::close(fd);
+  }
+  RouteSocket(const RouteSocket&) = delete;
+  RouteSocket& operator=(const RouteSocket&) = delete;
+
+  // Sends one RTM_GETLINK and gathers its answer; none when any step fails.
+  std::optional<std::vector<NetlinkLink>> getLinks(bool dump, std::uint32_t index) {
+    if (fd < 0) return std::nullopt;
+    const auto request = netlinkLinkRequest(dump, index, ++sequence);
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+      return std::nullopt;
+    std::vector<NetlinkLink> links;
+    while (true) {
+      const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+      if (got <= 0) return std::nullopt;
+      auto answer = parseNetlinkLinks({buffer.data(), static_cast<std::size_t>(got)});
+      if (answer.error != 0) return std::nullopt;
+      links.insert(links.end(), std::make_move_iterator(answer.links.begin()),
+                   std::make_move_iterator(answer.links.end()));
+      // A single interface is answered with one message and no NLMSG_DONE.
+      if (answer.done || !dump) return links;
+    }
+  }
+
+ private:
+  int fd;
+  std::uint32_t sequence = 0;
+  // Large enough for any datagram the kernel sends a dump in.
+  std::array<std::uint8_t, 65536> buffer;
+};
+
+InterfaceAddress addressOf(const ifaddrs& entry) {
+  InterfaceAddress address;
+  address.name = entry.ifa_name;
+  if (entry.ifa_addr->sa_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(*entry.ifa_addr).sin_addr;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&in);
+    address.family = AddressFamily::ipv4;
+    address.bytes.assign(b, b + 4);
+  } else if (entry.ifa_addr->sa_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(*entry.ifa_addr).sin6_addr;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&in6);
+    address.family = AddressFamily::ipv6;
+    address.bytes.assign(b, b + 16);
+  }
+  return address;
+}
+
+class LinuxCounters final : public CounterPlatform {
+ public:
+  std::optional<std::vector<ListedLink>> interfaceList() override {
+    auto links = RouteSocket().getLinks(true, 0);
+    if (!links) return std::nullopt;
+    std::vector<ListedLink> listed;
+    for (auto& link : *links) {
+      // The list's counters are taken as possibly 32 bits wide whatever their source.
+      const IfaceBytes bytes = link.stats64 ? *link.stats64 : link.stats32.value_or(IfaceBytes{});
+      listed.push_back({std::move(link.name), link.index, bytes});
+    }
+    return listed;
+  }
+
+  std::optional<LinkStats> linkStats(std::uint32_t index) override {
+    auto links = RouteSocket().getLinks(false, index);
+    if (!links || links->size() != 1 || links->front().index != index || !links->front().stats64) return std::nullopt;
+    return LinkStats{std::move(links->front().name), *links->front().stats64};
+  }
+
+  std::optional<std::vector<InterfaceAddress>> interfaceAddresses() override {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return std::nullopt;
+    const std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owned(list, ::freeifaddrs);
+    std::vector<InterfaceAddress> addresses;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
+      if (entry->ifa_addr) addresses.push_back(addressOf(*entry));
+    return addresses;
+  }
+
+  std::int64_t bootTime() override {
+    std::ifstream stat("/proc/stat");
+    std::string word;
+    while (stat >> word) {
+      if (word != "btime") continue;
+      std::int64_t seconds = 0;
+      return stat >> seconds ? seconds : 0;
+    }
+    return 0;
+  }
+
+  std::optional<std::string> bootSession() override {
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string session;
+    if (!std::getline(file, session) || session.empty()) return std::nullopt;
+    return session;
+  }
+
+  double uptime() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  }
+};
+
+}  // namespace
+
+CounterPlatform& CounterPlatform::system() {
+  static LinuxCounters platform;
+  return platform;
+}
+
+const InterfacePrefixes& InterfacePrefixes::platform() {
+  static const InterfacePrefixes prefixes{{"en", "eth", "wl"}, {"ww", "rmnet"}};
+  return prefixes;
+}

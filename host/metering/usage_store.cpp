@@ -1,0 +1,134 @@
+#include "host/metering/usage_store.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include "host/metering/usage_db.h"
+
+namespace {
+
+constexpr std::int64_t sameBootSlack = 60;  // seconds two boot times may differ and still be one boot
+constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t capped(std::uint64_t step) { return static_cast<std::int64_t>(std::min(step, largest)); }
+
+std::int64_t plus(std::int64_t a, std::int64_t b) {
+  std::int64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::int64_t>::max() : sum;
+}
+
+// Whether the baseline belongs to the same boot as the reading, so its counters are comparable.
+bool sameBoot(const BootId& baseline, const BootId& now) {
+  if (baseline.session) return now.session == baseline.session;
+  return std::llabs(now.time - baseline.time) <= sameBootSlack;
+}
+
+}  // namespace
+
+UsageStore& UsageStore::shared() {
+  static UsageStore store;
+  return store;
+}
+
+UsageStore::UsageStore(std::optional<QString> url) : url(url ? *url : _defaultUrl()) {}
+
+QString UsageStore::_defaultUrl() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(folder);  // a failure shows when the file is opened
+  return QDir(folder).filePath("usage.sqlite");
+}
+
+std::string UsageStore::key(const QDateTime& date, const QString& pattern) {
+  return QLocale::c().toString(date.toLocalTime(), pattern).toStdString();
+}
+
+Usage UsageStore::delta(const Snapshot& from, const Counters& to, const BootId& boot, double seconds) {
+  const bool comparable = sameBoot(from.boot, boot);
+  if (comparable && from.counters.ifaces.empty()) return {};
+  const Counters base = comparable ? from.counters : Counters{};
+  const auto& prefixes = InterfacePrefixes::platform();
+  Usage usage;
+  for (const auto& [name, now] : to.ifaces) {
+    if (!to.counts(name, base)) continue;
+    IfaceBytes step = now;  // an interface new to this boot counts all it moved
+    if (const auto before = base.ifaces.find(name); before != base.ifaces.end()) {
+      step.rx = TrafficCounters::counterStep(before->second.rx, now.rx, to.wide, seconds);
+      step.tx = TrafficCounters::counterStep(before->second.tx, now.tx, to.wide, seconds);
+    }
+    const bool mobile = prefixes.isMobile(name);
+    auto& rx = mobile ? usage.mobileRx : usage.wifiRx;
+    auto& tx = mobile ? usage.mobileTx : usage.wifiTx;
+    rx = plus(rx, capped(step.rx));
+    tx = plus(tx, capped(step.tx));
+  }
+  return usage;
+}
+
+Usage UsageStore::sample(const QDateTime& now, bool onHotspot) {
+  const std::string today = dayKey(now);
+  std::optional<Db> db;
+  try {
+    db.emplace(url);
+    db->exec("BEGIN IMMEDIATE");
+  } catch (const DbError&) {
+    return {};
+  }
+  try {
+    const Counters reading = TrafficCounters::readMac(TrafficCounters::uptime());
+    const BootId boot{TrafficCounters::bootSession(), TrafficCounters::bootTime()};
+    if (const auto baseline = db->snapshot()) {
+      double seconds = static_cast<double>(baseline->at->msecsTo(now)) / 1000.0;
+      if (seconds <= 0) seconds = std::numeric_limits<double>::infinity();
+      Usage booked = delta(*baseline, reading, boot, seconds);
+      if (onHotspot) booked = {0, 0, plus(booked.wifiRx, booked.mobileRx), plus(booked.wifiTx, booked.mobileTx)};
+      // Traffic that straddles midnight, or a long gap, goes to the day and hour of the previous
+      // sample; a clock set back books under now.
+      QDateTime stamp = now;
+      if (dayKey(*baseline->at) < today) stamp = *baseline->at;
+      db->add(UsageTable::daily, dayKey(stamp), booked);
+      db->add(UsageTable::hourly, hourKey(stamp), booked);
+    }
+    db->saveSnapshot(reading, boot, now);
+    const Usage result = db->usage(today);
+    db->exec("COMMIT");
+    return result;
+  } catch (const DbError&) {
+    try {
+      db->exec("ROLLBACK");
+    } catch (const DbError&) {
+    }
+    return {};
+  }
+}
+
+engine::List UsageStore::range(const std::string& from, const std::string& to) {
+  try {
+    Db db(url);
+    return db.range(UsageTable::daily, from, to);
+  } catch (const DbError&) {
+    return {};
+  }
+}
+
+void UsageStore::clear() {
+  try {
+    Db db(url);
+    db.exec("DELETE FROM daily_usage; DELETE FROM hourly_usage");
+    const Counters reading = TrafficCounters::readMac(TrafficCounters::uptime());
+    db.saveSnapshot(reading, {TrafficCounters::bootSession(), TrafficCounters::bootTime()},
+                    QDateTime::currentDateTime());
+  } catch (const DbError&) {
+  }
+}
+
+void UsageStore::addDaily(const std::string& day, const Usage& usage) {
+  try {
+    Db db(url);
+    db.add(UsageTable::daily, day, usage);
+  } catch (const DbError&) {
+  }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QDateTime>
+#include <QString>
+
+#include "engine/value.h"
+#include "host/metering/traffic_counters.h"
+#include "host/metering/usage.h"
+
+// The host's data-usage history: bytes per day and per hour, split into Wi‑Fi/Ethernet and mobile,
+// in one SQLite file. Every operation opens its own connection and closes it before returning, and
+// none reports an error: failures give zeros, an empty list or nothing, and leave the file as it was.
+//
+// The meter service calls every operation on its one serial queue, so they never overlap in this
+// process; another process holding the file is waited for up to 3 seconds.
+class UsageStore {
+ public:
+  // The stored baseline: the previous sample's reading, its boot and its wall-clock time.
+  struct Snapshot {
+    Counters counters;  // `wide` is always false when read back
+    BootId boot;
+    std::optional<QDateTime> at;
+  };
+
+  // The store at "usage.sqlite" in the application's data location.
+  static UsageStore& shared();
+  // The store at `url`, or at the default location when none is given.
+  explicit UsageStore(std::optional<QString> url = std::nullopt);
+
+  // Books the traffic since the previous sample under the day and hour of `now` (or of the previous
+  // sample when that was on an earlier day) and returns today's totals; zeros on any failure.
+  // `onHotspot`: everything moved since the previous sample counts as mobile.
+  Usage sample(const QDateTime& now, bool onHotspot);
+  // The daily rows from `from` to `to` (day keys, inclusive), in day order, as maps
+  // {"day", "wifiRx", "wifiTx", "mobileRx", "mobileTx"}; empty on any failure.
+  engine::List range(const std::string& from, const std::string& to);
+  // Deletes all daily and hourly usage and restarts the baseline from the counters now.
+  void clear();
+  // Adds `usage` to the daily row of `day` on its own connection; failures are ignored.
+  void addDaily(const std::string& day, const Usage& usage);
+
+  // The traffic between a baseline and a reading of the boot `boot`, `seconds` apart.
+  static Usage delta(const Snapshot& from, const Counters& to, const BootId& boot, double seconds);
+  // `date` in local time with a date pattern such as "yyyy-MM-dd", in the POSIX English locale.
+  static std::string key(const QDateTime& date, const QString& pattern);
+  static std::string dayKey(const QDateTime& date) { return key(date, "yyyy-MM-dd"); }
+  static std::string hourKey(const QDateTime& date) { return key(date, "yyyy-MM-dd HH"); }
+
+  const QString url;
+
+ private:
+  static QString _defaultUrl();
+};

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "host/menubar/menu_bar_controller.h"
+#include "tests/support/event_loop.h"
+
+// Runs under with_tray: a real X server whose tray (trayer) embeds the item.
+namespace {
+
+QWidget* trayWidget() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) return widget;
+  return nullptr;
+}
+
+TEST(MenuBarTray, ShowsInTheTrayWithItsSpokenLabelAndLeavesOnHide) {
+  ASSERT_TRUE(runUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) << "no tray came up";
+  MenuBarController controller;
+  EXPECT_FALSE(controller.isVisible());
+  controller.show();
+  EXPECT_TRUE(runUntil([&] { return controller.isVisible() && !controller.item->geometry().isEmpty(); }));
+  drainEvents(300);  // the tray sizes the icon after embedding it
+  QWidget* icon = trayWidget();
+  ASSERT_TRUE(icon) << "the XEmbed icon widget";
+  EXPECT_EQ(icon->accessibleName(), "Download 0 kilobytes per second, upload 0 kilobytes per second");
+  controller.update(650'000, 1024);
+  EXPECT_EQ(icon->accessibleName(), "Download 635 kilobytes per second, upload 1.0 kilobytes per second");
+
+  // The image follows the tray's height, 22 points being scale 1, and the tray gives the icon the
+  // image's width at that height rather than a square.
+  const int trayHeight = controller.item->geometry().height();
+  EXPECT_DOUBLE_EQ(controller.shown->scale, std::max(1.0, trayHeight / 22.0));
+  if (qEnvironmentVariableIntValue("TRAY_HEIGHT") >= 44) {
+    EXPECT_GT(controller.shown->scale, 1.5);
+  }
+  EXPECT_EQ(controller.item->icon().availableSizes().value(0).height(),
+            static_cast<int>(std::ceil(controller.shown->scale * 22)));
+  drainEvents(300);
+  EXPECT_GE(controller.item->geometry().width(), controller.shown->width * trayHeight / 22);
+
+  // For a person to look at: the item as the tray shows it.
+  const QRect area = controller.item->geometry().adjusted(-40, -4, 40, 4);
+  QApplication::primaryScreen()
+      ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+      .save(QStringLiteral("tray-%1.png").arg(trayHeight));
+
+  controller.hide();
+  EXPECT_FALSE(controller.isVisible());
+  drainEvents();
+  EXPECT_FALSE(trayWidget());
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "host/meter/meter_menu_bar.h"
+#include "host/meter/path_monitor.h"
+#include "host/meter/serial_queue.h"
+#include "host/metering/traffic_counters.h"
+
+// The kernel's side of the counters, scripted: one Ethernet interface whose byte counters the test
+// moves forward by hand, with a routable address so that it counts.
+class ScriptedCounters : public CounterPlatform {
+ public:
+  IfaceBytes eth0{1000, 1000};
+  double clock = 100;
+
+  std::optional<std::vector<ListedLink>> interfaceList() override { return std::vector<ListedLink>{{"eth0", 2, eth0}}; }
+  std::optional<LinkStats> linkStats(std::uint32_t index) override {
+    if (index != 2) return std::nullopt;
+    return LinkStats{"eth0", eth0};
+  }
+  std::optional<std::vector<InterfaceAddress>> interfaceAddresses() override {
+    return std::vector<InterfaceAddress>{{"eth0", AddressFamily::ipv4, {10, 0, 0, 2}}};
+  }
+  std::int64_t bootTime() override { return 1700000000; }
+  std::optional<std::string> bootSession() override { return "test-boot"; }
+  double uptime() override { return clock; }
+};
+
+// The menu-bar item as the meter sees it, recording what it was told.
+class RecordingMenuBar : public MeterMenuBar {
+ public:
+  bool visible = false;
+  std::vector<std::pair<double, double>> updates;
+  bool unitBits = false;
+  QString iconMode = "total", menuBarStyle = "oneLine";
+  std::optional<quint32> accent;
+  std::function<Usage()> todayProvider;
+  std::function<void(const QString&, const engine::Value&)> onChange;
+
+  void show() override { visible = true; }
+  void hide() override { visible = false; }
+  bool isVisible() const override { return visible; }
+  void update(double rx, double tx) override { updates.emplace_back(rx, tx); }
+  std::pair<double, double> last() const override { return updates.empty() ? std::pair{0.0, 0.0} : updates.back(); }
+  void setBits(bool b) override { unitBits = b; }
+  bool bits() const override { return unitBits; }
+  void setMode(const QString& m) override { iconMode = m; }
+  QString mode() const override { return iconMode; }
+  void setStyle(const QString& s) override { menuBarStyle = s; }
+  QString style() const override { return menuBarStyle; }
+  void setAccent(quint32 a) override { accent = a; }
+  void setTodayProvider(std::function<Usage()> p) override { todayProvider = std::move(p); }
+  void setOnChange(std::function<void(const QString&, const engine::Value&)> c) override { onChange = std::move(c); }
+};
+
+// A network path the test sets; reports go through the monitor's queue like the real ones.
+class ScriptedPathMonitor : public PathMonitor {
+ public:
+  void start(Handler h, SerialQueue& q) override {
+    handler = std::move(h);
+    queue = &q;
+  }
+  NetworkPath currentPath() const override { return current; }
+  void report(const NetworkPath& path) {
+    current = path;
+    queue->async([this, path] { handler(path); });
+  }
+
+  NetworkPath current;
+  Handler handler;
+  SerialQueue* queue = nullptr;
+};

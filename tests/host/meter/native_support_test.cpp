@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+
+#include "host/meter/native_log.h"
+#include "host/meter/serial_queue.h"
+#include "host/meter/share.h"
+#include "tests/support/event_loop.h"
+
+TEST(NativeLog, KeepsTheLast400Lines) {
+  NativeLog log;
+  for (int i = 0; i < 401; ++i) log.add(QString("line %1").arg(i));
+  const QStringList lines = log.lines();
+  ASSERT_EQ(lines.size(), 400);
+  EXPECT_TRUE(lines.front().endsWith(" line 1"));
+  EXPECT_TRUE(lines.back().endsWith(" line 400"));
+  EXPECT_TRUE(QRegularExpression(R"(^\d\d-\d\d \d\d:\d\d:\d\d\.\d\d\d line 400$)").match(lines.back()).hasMatch());
+  EXPECT_EQ(log.text().count('\n'), 399);
+}
+
+TEST(SerialQueue, RunsTasksInOrderAndSyncWaits) {
+  SerialQueue queue("test.queue");
+  std::vector<int> order;
+  for (int i = 0; i < 100; ++i) queue.async([&, i] { order.push_back(i); });
+  bool onQueue = false;
+  queue.sync([&] { onQueue = queue.isCurrent(); });
+  EXPECT_TRUE(onQueue);
+  ASSERT_EQ(order.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(Share, SafeFileNameNeverLeavesItsFolder) {
+  const std::pair<std::optional<QString>, QString> cases[] = {
+      {"a/b:c\\d", "a-b-c-d"},
+      {" .report. ", "report"},
+      {"...", "Tavelin"},
+      {std::nullopt, "Tavelin"},
+      {"", "Tavelin"},
+      {"../../etc/passwd", "-..-etc-passwd"},
+      {"..", "Tavelin"},
+      {"tab\there", "tab-here"},
+      {"Speed test 12.5 Mbit", "Speed test 12.5 Mbit"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(Share::safeFileName(name), expected) << name.value_or("<none>").toStdString();
+}
+
+TEST(Share, ImageIsTheOnlyFileOfTheShareFolder) {
+  const QByteArray png("\x89PNG fake bytes", 15);
+  auto first = Share::writeSharedImage(png, "first");
+  auto second = Share::writeSharedImage(png, "../second");
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(QFile::exists(*first));
+  EXPECT_EQ(QFileInfo(*second).fileName(), "-second.png");
+  EXPECT_EQ(QFileInfo(*second).dir(), QDir(QDir::temp().filePath("share")));
+  QFile file(*second);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), png);
+}
+
+TEST(Share, PickerNeedsAWindowAndAnchorsItself) {
+  EXPECT_FALSE(Share::share({{"text", {}}}, {}));
+  QMainWindow window;
+  window.resize(400, 300);
+  window.show();
+  EXPECT_TRUE(Share::share({{"text", {}}}, engine::List{10, 20, 30}));  // three numbers: the middle
+  EXPECT_TRUE(Share::share({{"text", {}}}, engine::List{10.0, 20.0, 30.0, 40.0}));
+  auto pickers = window.findChildren<QMenu*>("sharePicker");
+  ASSERT_EQ(pickers.size(), 2);
+  QStringList titles;
+  for (QAction* a : pickers.front()->actions()) titles << a->text();
+  EXPECT_EQ(titles, QStringList({"Copy", "Save…"}));
+}
