@@ -2,15 +2,29 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "engine/app_loader.h"
 #include "engine/preferences_store.h"
+#include "host/app/app_delegate.h"
+#include "host/app/app_updater.h"
+#include "host/app/launch_request.h"
+#include "host/app/main_menu.h"
 #include "host/app/main_window.h"
 #include "host/app/quit_signals.h"
+#include "host/app/single_instance.h"
 
 namespace {
 
 bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM"); }
+
+// A later start of the program, handed over by SingleInstance.
+void handleLaunch(const LaunchRequest& request) {
+  if (!request.action.isEmpty())
+    MainMenu::shared().runDockAction(request.action);
+  else if (!request.atLogin)
+    AppDelegate::reopen();
+}
 
 }  // namespace
 
@@ -27,11 +41,23 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Tavelin");
   QApplication::setApplicationVersion(TAVELIN_VERSION);
   QApplication::setDesktopFileName("tavelin");
+
+  const LaunchRequest launch = LaunchRequest::parse(QApplication::arguments());
+  if (SingleInstance::handOver(SingleInstance::defaultName(), launch)) return 0;
+  SingleInstance instance(SingleInstance::defaultName());
+  instance.listen(handleLaunch);
   quitOnSignals(app);
 
   engine::PreferencesStore preferences(engine::PreferencesStore::defaultPath("host"));
   MainWindow window(preferences);
-  window.show();
+
+  // Meter service: register MeterPlugin under "MeterPlugin" and install the AppMeter hooks here,
+  // before the updater and before the App runs (wiring to be added when host_meter is linked).
+
+  AppUpdater::startIfConfigured(AppUpdater::built(), preferences);
+  AppDelegate delegate(window, launch.atLogin);
+  if (!launch.action.isEmpty())
+    QTimer::singleShot(0, [action = launch.action] { MainMenu::shared().runDockAction(action); });
   window.runApp(engine::AppLoader::defaultPath());
   return QApplication::exec();
 }
