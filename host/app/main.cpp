@@ -42,19 +42,21 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(TAVELIN_VERSION);
   QApplication::setDesktopFileName("tavelin");
 
+  const QString preferencesPath = engine::PreferencesStore::defaultPath("host");
   const LaunchRequest launch = LaunchRequest::parse(QApplication::arguments());
-  if (SingleInstance::handOver(SingleInstance::defaultName(), launch)) return 0;
-  SingleInstance instance(SingleInstance::defaultName());
+  const QString instanceName = SingleInstance::nameFor(preferencesPath);
+  if (SingleInstance::handOver(instanceName, launch)) return 0;
+  SingleInstance instance(instanceName);
   instance.listen(handleLaunch);
   quitOnSignals(app);
 
-  engine::PreferencesStore preferences(engine::PreferencesStore::defaultPath("host"));
+  engine::PreferencesStore preferences(preferencesPath);
   MainWindow window(preferences);
-
-  // Meter service: register MeterPlugin under "MeterPlugin" and install the AppMeter hooks here,
-  // before the updater and before the App runs (wiring to be added when host_meter is linked).
-
   AppUpdater::startIfConfigured(AppUpdater::built(), preferences);
+
+  // Meter service, once host_meter is linked: install the AppMeter hooks, register MeterPlugin
+  // under "MeterPlugin" and give the updater the tray item's setUpdate, all before the App runs.
+
   AppDelegate delegate(window, launch.atLogin);
   if (!launch.action.isEmpty())
     QTimer::singleShot(0, [action = launch.action] { MainMenu::shared().runDockAction(action); });

@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QLocalSocket>
 
 namespace {
 constexpr qsizetype maxRequest = 4096;
 }
 
-QString SingleInstance::defaultName() { return QString("tavelin-%1").arg(::getuid()); }
+QString SingleInstance::nameFor(const QString& preferencesPath) {
+  const QByteArray where =
+      QCryptographicHash::hash(preferencesPath.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+  return QString("tavelin-%1-%2").arg(::getuid()).arg(QString::fromLatin1(where));
+}
 
 bool SingleInstance::handOver(const QString& name, const LaunchRequest& request, int timeoutMs) {
   QLocalSocket socket;

@@ -13,7 +13,8 @@ class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
-  static QString defaultName();
+  // One name per user and preferences file, so that a test run with its own home folder starts its own.
+  static QString nameFor(const QString& preferencesPath);
 
   // Gives `request` to a running instance; true when one answered within `timeoutMs`.
   static bool handOver(const QString& name, const LaunchRequest& request, int timeoutMs = 3000);
