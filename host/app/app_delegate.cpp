@@ -9,6 +9,7 @@
 AppDelegate::AppDelegate(MainWindow& window, bool atLogin, std::chrono::milliseconds loginGrace) : QObject(&window) {
   AppWindow::window = &window;
   window.installEventFilter(this);
+  qApp->installEventFilter(this);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::willTerminate);
   // Runs once the event loop has started, as a finished launch does.
   QTimer::singleShot(0, this, [atLogin, loginGrace] { AppWindow::didLaunch(atLogin, loginGrace); });
@@ -20,11 +21,15 @@ void AppDelegate::reopen() {
 
 void AppDelegate::willTerminate() { AppMeter::flush(); }
 
-// Only a close that the user asked for through the window system is decided here; closes that the
-// program makes itself (quitting, "Close Window", which decides for itself) go through as they are.
+// Quitting closes every window first; those closes go through as they are. Any other close of the
+// window is decided by the meter's state.
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == AppWindow::window && event->type() == QEvent::Close && event->spontaneous() &&
-      !AppWindow::windowWillClose()) {
+  if (watched == qApp && event->type() == QEvent::Quit) {
+    quitting = true;
+    // A quit that a window refuses leaves the program running; later closes are decided again.
+    QTimer::singleShot(0, this, [this] { quitting = false; });
+  } else if (watched == AppWindow::window && event->type() == QEvent::Close && !quitting &&
+             !AppWindow::windowWillClose()) {
     event->ignore();
     return true;
   }

@@ -8,6 +8,7 @@
 
 // The application's answers around its window: what closing it does, reopening it from the
 // launcher, the start-up once the event loop runs, and the last usage flush when the program quits.
+// Lives as long as the window.
 class AppDelegate : public QObject {
   Q_OBJECT
 
@@ -22,4 +23,7 @@ class AppDelegate : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool quitting = false;
 };

@@ -131,7 +131,7 @@ QMenu* MainMenu::_fileMenu(QMainWindow& window) {
   menu->addAction(commandItem("Run Speed Test", "runTest", 0, menu, QKeySequence("Ctrl+R")));
   menu->addSeparator();
   addItem(menu, "Close Window", QKeySequence("Ctrl+W"), [] {
-    if (AppWindow::window && AppWindow::windowWillClose()) AppWindow::window->close();
+    if (AppWindow::window) AppWindow::window->close();
   });
   return menu;
 }

@@ -27,12 +27,13 @@ bool SingleInstance::handOver(const QString& name, const LaunchRequest& request,
 
 bool SingleInstance::listen(std::function<void(const LaunchRequest&)> handler) {
   onRequest = std::move(handler);
+  // Listening with access options replaces a socket of the same name, so ask first whether one answers.
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  if (probe.waitForConnected(500)) return false;
   server.setSocketOptions(QLocalServer::UserAccessOption);
   if (!server.listen(name)) {
-    // A name that nobody answers on was left behind by an instance that ended without closing it.
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(500)) return false;
+    // Left behind by an instance that ended without closing it.
     QLocalServer::removeServer(name);
     if (!server.listen(name)) return false;
   }
@@ -50,6 +51,7 @@ void SingleInstance::_accept() {
       }
       const LaunchRequest request = LaunchRequest::decode(socket->readLine(maxRequest));
       socket->write("ok\n");
+      socket->flush();
       socket->disconnectFromServer();
       onRequest(request);
     });

@@ -88,6 +88,8 @@ struct UpdaterTest : MeterFixture {
     port = server->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     serving = std::thread([this] { server->listen_after_bind(); });
+    // A stop before the server loop runs would be lost, and TearDown would wait on it for ever.
+    ASSERT_TRUE(runUntil([&] { return server->is_running(); }));
     prefs = std::make_unique<engine::PreferencesStore>(dir.filePath("host.json"));
   }
 

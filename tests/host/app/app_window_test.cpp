@@ -121,7 +121,9 @@ TEST_F(AppWindowTest, LoginLaunchStaysInTheTrayWhileItShows) {
     window->hide();
     std::unique_ptr<AppDelegate> delegate(launch(c.atLogin, 300ms));
     EXPECT_EQ(window->isVisible(), c.visibleAtOnce);
-    if (!c.visibleAtOnce) EXPECT_EQ(AppWindow::activationPolicy(), ActivationPolicy::accessory);
+    if (!c.visibleAtOnce) {
+      EXPECT_EQ(AppWindow::activationPolicy(), ActivationPolicy::accessory);
+    }
     drainEvents(500);
     EXPECT_EQ(window->isVisible(), c.visibleAfterGrace);
   }
@@ -165,9 +167,12 @@ TEST(SingleInstance, LaterStartsHandTheirRequestToTheRunningOne) {
   EXPECT_FALSE(second.listen([](const LaunchRequest&) {}));
 
   // The hand-over blocks, as a second process would; the running one answers from another thread.
-  std::atomic<bool> handed = false;
-  std::thread later([&] { handed = SingleInstance::handOver(name, {false, "DataUsage"}); });
-  runUntil([&] { return !requests.empty(); });
+  std::atomic<bool> handed = false, done = false;
+  std::thread later([&] {
+    handed = SingleInstance::handOver(name, {false, "DataUsage"});
+    done = true;
+  });
+  runUntil([&] { return done.load(); });
   later.join();
   EXPECT_TRUE(handed);
   ASSERT_EQ(requests.size(), 1u);

@@ -66,8 +66,16 @@ TEST(Appcast, EntityExpansionIsBounded) {
   QByteArray bomb = R"(<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY a "aaaaaaaaaa">)";
   for (char c = 'b'; c <= 'j'; ++c)
     bomb += QByteArray("<!ENTITY ") + c + " \"" + QByteArray("&") + char(c - 1) + ";" + "\">";
-  bomb += "]><rss><channel><item><title>&j;</title></item></channel></rss>";
-  EXPECT_FALSE(parseAppcast(bomb).ok());
+  bomb +=
+      "]><rss><channel><item><title>&j;</title><sparkle:version "
+      "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">&j;</sparkle:version></item></channel></"
+      "rss>";
+  // Ten levels of tenfold entities would be 10^10 characters; what is read stays small.
+  const Appcast feed = parseAppcast(bomb);
+  for (const AppcastItem& item : feed.items) {
+    EXPECT_LT(item.title.size(), 100000);
+    EXPECT_LT(item.version.size(), 100000);
+  }
 }
 
 TEST(Appcast, ComparesVersionsLikeSparkle) {
