@@ -6,7 +6,7 @@
 
 #include "host/app/app_meter.h"
 
-AppDelegate::AppDelegate(MainWindow& window, bool atLogin, std::chrono::milliseconds loginGrace) : QObject(&window) {
+AppDelegate::AppDelegate(MainWindow& window, bool atLogin, std::chrono::milliseconds loginGrace) {
   AppWindow::window = &window;
   window.installEventFilter(this);
   qApp->installEventFilter(this);

@@ -8,7 +8,7 @@
 
 // The application's answers around its window: what closing it does, reopening it from the
 // launcher, the start-up once the event loop runs, and the last usage flush when the program quits.
-// Lives as long as the window.
+// Lives no longer than the window.
 class AppDelegate : public QObject {
   Q_OBJECT
 

@@ -38,11 +38,9 @@ AppUpdater::Config AppUpdater::built() {
   return config;
 }
 
-AppUpdater* AppUpdater::startIfConfigured(const Config& config, engine::PreferencesStore& prefs) {
+std::unique_ptr<AppUpdater> AppUpdater::startIfConfigured(const Config& config, engine::PreferencesStore& prefs) {
   if (config.feed.isEmpty() || !config.feed.isValid() || config.publicKey.isEmpty()) return nullptr;
-  auto* updater = new AppUpdater(config, prefs);
-  updater->setParent(QCoreApplication::instance());
-  return updater;
+  return std::make_unique<AppUpdater>(config, prefs);
 }
 
 AppUpdater::AppUpdater(Config config, engine::PreferencesStore& prefs, std::unique_ptr<UpdateAlert> alert)

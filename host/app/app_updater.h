@@ -44,8 +44,8 @@ class AppUpdater : public QObject {
 
   // The configuration compiled into this build; empty feed and key when it has none.
   static Config built();
-  // Creates the one updater when `config` names a feed and a key; nullptr otherwise.
-  static AppUpdater* startIfConfigured(const Config& config, engine::PreferencesStore& prefs);
+  // Creates the one updater when `config` names a feed and a key; none otherwise.
+  static std::unique_ptr<AppUpdater> startIfConfigured(const Config& config, engine::PreferencesStore& prefs);
   static AppUpdater* shared() { return instance; }
 
   AppUpdater(Config config, engine::PreferencesStore& prefs, std::unique_ptr<UpdateAlert> alert = nullptr);

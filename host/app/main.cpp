@@ -52,10 +52,12 @@ int main(int argc, char** argv) {
 
   engine::PreferencesStore preferences(preferencesPath);
   MainWindow window(preferences);
-  AppUpdater::startIfConfigured(AppUpdater::built(), preferences);
-
-  // Meter service, once host_meter is linked: install the AppMeter hooks, register MeterPlugin
-  // under "MeterPlugin" and give the updater the tray item's setUpdate, all before the App runs.
+  // Meter wiring 1 of 2, once host_meter is linked: AppMeter::install(...) here, so that the updater
+  // already logs to the native log.
+  // Gone before the window and the application object, so that its alerts close while they can.
+  const std::unique_ptr<AppUpdater> updater = AppUpdater::startIfConfigured(AppUpdater::built(), preferences);
+  // Meter wiring 2 of 2: create the tray item (after the updater, so that its update item is the
+  // updater's), register MeterPlugin under "MeterPlugin" and hand the updater the tray's setUpdate.
 
   AppDelegate delegate(window, launch.atLogin);
   if (!launch.action.isEmpty())
