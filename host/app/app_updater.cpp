@@ -47,8 +47,9 @@ AppUpdater::AppUpdater(Config config, engine::PreferencesStore& prefs, std::uniq
     : config(std::move(config)),
       prefs(prefs),
       alert(alert ? std::move(alert) : std::make_unique<MessageBoxUpdateAlert>()) {
-  static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  Q_UNUSED(curlReady);
+  // libcurl's global set-up is not thread-safe: once, here on the main thread, before any fetch. A
+  // failure shows later as a fetch that cannot start.
+  [[maybe_unused]] static const CURLcode curlReady = curl_global_init(CURL_GLOBAL_DEFAULT);
   instance = this;
   const auto last = _lastCheck();
   AppMeter::log("Updater started, last check: " + (last ? last->toString(Qt::ISODate) : QString("never")));
@@ -129,18 +130,15 @@ void AppUpdater::_startCycle(bool userInitiated) {
 
 void AppUpdater::_didFetch(const FeedResponse& response, bool userInitiated) {
   pending.reset();
-  QString failure = response.error;
-  Appcast feed;
-  if (failure.isEmpty() && response.status != 200)
-    failure = QString("The update feed answered with HTTP status %1.").arg(response.status);
-  if (failure.isEmpty()) {
-    feed = parseAppcast(response.body);
-    failure = feed.error;
-  }
   if (response.cancelled) {
     if (userInitiated) alert->dismiss();
     return _didFinishUpdateCycle(CycleError::cancelled, response.error);
   }
+  QString failure = response.error;
+  if (failure.isEmpty() && response.status != 200)
+    failure = QString("The update feed answered with HTTP status %1.").arg(response.status);
+  const Appcast feed = failure.isEmpty() ? parseAppcast(response.body) : Appcast{};
+  if (failure.isEmpty()) failure = feed.error;
   if (!failure.isEmpty()) {
     if (userInitiated) alert->failed(failure);
     return _didFinishUpdateCycle(CycleError::failure, failure);
