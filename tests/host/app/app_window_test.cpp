@@ -83,6 +83,23 @@ TEST_F(AppWindowTest, ClosingTheWindowLeavesTheTrayOrQuits) {
   }
 }
 
+// Quitting closes the window even where a user's close would only minimize it; otherwise a quit
+// from the tray or a termination signal would be refused.
+TEST_F(AppWindowTest, QuittingClosesTheWindowWhateverTheMeter) {
+  trayVisible = false;
+  std::unique_ptr<AppDelegate> delegate(launch(false));
+  ASSERT_TRUE(window->isVisible());
+  QEvent quit(QEvent::Quit);
+  QCoreApplication::sendEvent(qApp, &quit);
+  EXPECT_FALSE(window->isVisible());
+
+  // Once the quit is over, a user's close is decided again.
+  drainEvents();
+  AppWindow::show();
+  window->close();
+  EXPECT_TRUE(window->isMinimized());
+}
+
 // "Close Window" decides the same way as the close button.
 TEST_F(AppWindowTest, CloseWindowCommandKeepsTheTrayItem) {
   std::unique_ptr<AppDelegate> delegate(launch(false));
