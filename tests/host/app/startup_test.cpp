@@ -34,6 +34,36 @@ TEST(Startup, PaintsTheAppRootAndQuitsCleanly) {
   EXPECT_EQ(tavelin.exitCode(), 0) << (err + tavelin.readAllStandardError()).toStdString();
 }
 
+// A launcher action while Tavelin runs goes to the running program; no second one starts.
+TEST(Startup, LaterStartHandsOverToTheRunningProgram) {
+  QTemporaryDir home;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  env.insert("XDG_DATA_HOME", home.filePath("data"));
+  QProcess first, second;
+  for (QProcess* p : {&first, &second}) p->setProcessEnvironment(env);
+  first.start(TAVELIN_BIN_DIR "/Tavelin", {});
+  QByteArray err;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        err += first.readAllStandardError();
+        return err.contains("App root painted") || first.state() == QProcess::NotRunning;
+      },
+      20000));
+
+  second.start(TAVELIN_BIN_DIR "/Tavelin", {"--action", "DataUsage"});
+  EXPECT_TRUE(runUntil([&] { return second.state() == QProcess::NotRunning; }, 10000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_FALSE(second.readAllStandardError().contains("App root painted"));
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(10000));
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
 TEST(Startup, WithoutDisplaySaysHowToRun) {
   QProcess tavelin;
   auto env = QProcessEnvironment::systemEnvironment();

@@ -1,0 +1,174 @@
+#include "host/app/app_updater.h"
+
+#include <mutex>
+
+#include <curl/curl.h>
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include "engine/method_channel.h"
+#include "engine/preferences_store.h"
+#include "host/app/app_meter.h"
+
+// A fetch outlives its updater only as long as the network takes to notice the cancel; the worker
+// hands its answer over under this lock, and only while the updater still exists.
+struct AppUpdater::Pending {
+  std::mutex lock;
+  AppUpdater* owner;
+  std::atomic<bool> cancel{false};
+};
+
+namespace {
+
+// The page that offers an update in the browser. The feed is outside input, so only an HTTPS
+// address is opened.
+QUrl downloadPage(const AppcastItem& item) {
+  for (const QUrl& url : {item.link, item.enclosure})
+    if (url.isValid() && url.scheme() == "https") return url;
+  return {};
+}
+
+}  // namespace
+
+AppUpdater::Config AppUpdater::built() {
+  Config config;
+  config.feed = QUrl(QStringLiteral(TAVELIN_FEED_URL));
+  config.publicKey = QStringLiteral(TAVELIN_FEED_PUBLIC_KEY);
+  config.currentVersion = QCoreApplication::applicationVersion();
+  return config;
+}
+
+std::unique_ptr<AppUpdater> AppUpdater::startIfConfigured(const Config& config, engine::PreferencesStore& prefs) {
+  if (config.feed.isEmpty() || !config.feed.isValid() || config.publicKey.isEmpty()) return nullptr;
+  return std::make_unique<AppUpdater>(config, prefs);
+}
+
+AppUpdater::AppUpdater(Config config, engine::PreferencesStore& prefs, std::unique_ptr<UpdateAlert> alert)
+    : config(std::move(config)),
+      prefs(prefs),
+      alert(alert ? std::move(alert) : std::make_unique<MessageBoxUpdateAlert>()) {
+  // libcurl's global set-up is not thread-safe: once, here on the main thread, before any fetch. A
+  // failure shows later as a fetch that cannot start.
+  [[maybe_unused]] static const CURLcode curlReady = curl_global_init(CURL_GLOBAL_DEFAULT);
+  instance = this;
+  const auto last = _lastCheck();
+  AppMeter::log("Updater started, last check: " + (last ? last->toString(Qt::ISODate) : QString("never")));
+  if (this->config.scheduledChecks) {
+    connect(&schedule, &QTimer::timeout, this, &AppUpdater::_checkIfDue);
+    schedule.start(std::chrono::hours(1));
+    QTimer::singleShot(std::chrono::seconds(10), this, &AppUpdater::_checkIfDue);
+  }
+}
+
+AppUpdater::~AppUpdater() {
+  if (pending) {
+    std::lock_guard guard(pending->lock);
+    pending->owner = nullptr;
+    pending->cancel = true;
+  }
+  if (instance == this) instance = nullptr;
+}
+
+void AppUpdater::check() { _startCycle(true); }
+void AppUpdater::checkInBackground() { _startCycle(false); }
+
+void AppUpdater::cancel() {
+  if (pending) pending->cancel = true;
+}
+
+bool AppUpdater::checkForUpdates() {
+  check();
+  return true;
+}
+
+engine::Value AppUpdater::state() const {
+  engine::Map map;
+  if (found) map.appendNew("version", *found);
+  if (failed) map.appendNew("failed", true);
+  if (const auto last = _lastCheck()) map.appendNew("checked", last->toMSecsSinceEpoch());
+  return map;
+}
+
+void AppUpdater::publish() {
+  if (const engine::MethodChannel* channel = AppMeter::channel()) channel->invokeMethod("updater", state());
+  if (setUpdate) setUpdate(found);
+}
+
+std::optional<QDateTime> AppUpdater::_lastCheck() const {
+  const std::int64_t ms = prefs.getInt(lastCheckKey).value_or(0);
+  if (ms <= 0) return std::nullopt;
+  return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+void AppUpdater::_checkIfDue() {
+  const auto last = _lastCheck();
+  if (!last || last->addSecs(std::chrono::seconds(checkInterval).count()) <= QDateTime::currentDateTime())
+    checkInBackground();
+}
+
+void AppUpdater::_setRunning(bool on) {
+  running = on;
+  emit canCheckChanged(!on);
+}
+
+void AppUpdater::_startCycle(bool userInitiated) {
+  if (running) return;
+  _setRunning(true);
+  prefs.set(lastCheckKey, QDateTime::currentMSecsSinceEpoch());
+  pending = std::make_shared<Pending>();
+  pending->owner = this;
+  if (userInitiated) alert->checking([this] { cancel(); });
+  QThreadPool::globalInstance()->start([p = pending, feed = config.feed, caFile = config.caFile, userInitiated] {
+    FeedResponse response = fetchFeed(feed, caFile, p->cancel);
+    std::lock_guard guard(p->lock);
+    if (!p->owner) return;
+    QMetaObject::invokeMethod(
+        p->owner, [owner = p->owner, response, userInitiated] { owner->_didFetch(response, userInitiated); },
+        Qt::QueuedConnection);
+  });
+}
+
+void AppUpdater::_didFetch(const FeedResponse& response, bool userInitiated) {
+  pending.reset();
+  if (response.cancelled) {
+    if (userInitiated) alert->dismiss();
+    return _didFinishUpdateCycle(CycleError::cancelled, response.error);
+  }
+  QString failure = response.error;
+  if (failure.isEmpty() && response.status != 200)
+    failure = QString("The update feed answered with HTTP status %1.").arg(response.status);
+  const Appcast feed = failure.isEmpty() ? parseAppcast(response.body) : Appcast{};
+  if (failure.isEmpty()) failure = feed.error;
+  if (!failure.isEmpty()) {
+    if (userInitiated) alert->failed(failure);
+    return _didFinishUpdateCycle(CycleError::failure, failure);
+  }
+  const AppcastItem* newest = newestItem(feed.items);
+  if (newest && compareVersions(newest->version, config.currentVersion) > 0) {
+    _didFindValidUpdate(*newest, userInitiated);
+    return _didFinishUpdateCycle(CycleError::none, {});
+  }
+  _didNotFindUpdate(userInitiated);
+  _didFinishUpdateCycle(CycleError::noUpdateFound,
+                        QString("Tavelin %1 is the newest version.").arg(config.currentVersion));
+}
+
+void AppUpdater::_didFindValidUpdate(const AppcastItem& item, bool userInitiated) {
+  found = item.displayVersion;
+  AppMeter::log("Update found: " + item.displayVersion + " (" + item.version + ")");
+  if (userInitiated) alert->available(item.displayVersion, downloadPage(item));
+  publish();
+}
+
+void AppUpdater::_didNotFindUpdate(bool userInitiated) {
+  found.reset();
+  if (userInitiated) alert->upToDate(config.currentVersion);
+  publish();
+}
+
+void AppUpdater::_didFinishUpdateCycle(CycleError error, const QString& description) {
+  if (error != CycleError::none) AppMeter::log("Update check ended: " + description);
+  failed = isFailure(error);
+  _setRunning(false);
+  publish();
+}

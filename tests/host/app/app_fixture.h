@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "host/app/app_meter.h"
+#include "host/app/app_window.h"
+
+// A meter service as the application sees it, with the App's end of a real "qor/meter" channel
+// that records every call the host makes.
+struct MeterFixture : ::testing::Test {
+  bool enabled = true;
+  bool trayVisible = true;
+  int flushes = 0;
+  std::unique_ptr<engine::BinaryMessenger> hostEnd, appEnd;
+  std::unique_ptr<engine::MethodChannel> hostChannel, appChannel;
+  std::vector<engine::MethodCall> received;
+
+  void SetUp() override {
+    std::tie(hostEnd, appEnd) = engine::BinaryMessenger::createPair();
+    hostChannel = std::make_unique<engine::MethodChannel>(*hostEnd, "qor/meter");
+    appChannel = std::make_unique<engine::MethodChannel>(*appEnd, "qor/meter");
+    appChannel->setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
+      received.push_back(call);
+      result.success();
+    });
+    installMeter();
+  }
+
+  void installMeter() {
+    AppMeter::install({[this] { return enabled; },
+                       [this] { return trayVisible; },
+                       [this] { ++flushes; },
+                       [this] { return hostChannel.get(); },
+                       {}});
+  }
+
+  void TearDown() override {
+    AppMeter::reset();
+    QApplication::setQuitOnLastWindowClosed(true);
+  }
+};

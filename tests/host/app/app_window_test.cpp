@@ -1,0 +1,197 @@
+#include <thread>
+
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include "engine/preferences_store.h"
+#include "host/app/app_delegate.h"
+#include "host/app/launch_request.h"
+#include "host/app/main_menu.h"
+#include "host/app/single_instance.h"
+#include "tests/host/app/app_fixture.h"
+#include "tests/support/event_loop.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct AppWindowTest : MeterFixture {
+  QTemporaryDir dir;
+  std::unique_ptr<engine::PreferencesStore> prefs;
+  std::unique_ptr<MainWindow> window;
+
+  void SetUp() override {
+    MeterFixture::SetUp();
+    prefs = std::make_unique<engine::PreferencesStore>(dir.filePath("host.json"));
+    window = std::make_unique<MainWindow>(*prefs);
+  }
+
+  // Starts the application around the window, as main does, and lets the launch run.
+  AppDelegate* launch(bool atLogin, std::chrono::milliseconds grace = 200ms) {
+    auto* delegate = new AppDelegate(*window, atLogin, grace);
+    drainEvents();
+    return delegate;
+  }
+};
+
+}  // namespace
+
+TEST(CloseOutcome, FollowsTheMeterAndItsTrayItem) {
+  struct Case {
+    bool exists, enabled, tray;
+    CloseOutcome outcome;
+  };
+  for (const Case& c : std::vector<Case>{
+           {false, false, false, CloseOutcome::quit},
+           {true, false, true, CloseOutcome::quit},
+           {true, false, false, CloseOutcome::quit},
+           {true, true, true, CloseOutcome::trayOnly},
+           {true, true, false, CloseOutcome::minimize},
+       })
+    EXPECT_EQ(AppWindow::closeOutcome(c.exists, c.enabled, c.tray), c.outcome) << c.exists << c.enabled << c.tray;
+}
+
+// The window system's close button, with the meter in each state.
+TEST_F(AppWindowTest, ClosingTheWindowLeavesTheTrayOrQuits) {
+  struct Case {
+    bool meter, enabled, tray;
+    bool visibleAfter, minimizedAfter;
+    ActivationPolicy policy;
+  };
+  for (const Case& c : std::vector<Case>{
+           {true, true, true, false, false, ActivationPolicy::accessory},
+           {true, false, true, false, false, ActivationPolicy::regular},
+           {false, false, false, false, false, ActivationPolicy::regular},
+           {true, true, false, true, true, ActivationPolicy::regular},
+       }) {
+    SCOPED_TRACE(testing::Message() << c.meter << c.enabled << c.tray);
+    enabled = c.enabled;
+    trayVisible = c.tray;
+    c.meter ? installMeter() : AppMeter::reset();
+    std::unique_ptr<AppDelegate> delegate(launch(false));
+    ASSERT_TRUE(window->isVisible());
+    // The test program runs no main event loop (exec), so a quit after the last window closed does
+    // not end it; the policy left behind says whether the program would end.
+    window->windowHandle()->close();
+    drainEvents();
+    EXPECT_EQ(window->isVisible(), c.visibleAfter);
+    EXPECT_EQ(window->isMinimized(), c.minimizedAfter);
+    EXPECT_EQ(AppWindow::activationPolicy(), c.policy);
+    window->showNormal();
+    window->hide();
+  }
+}
+
+// Quitting closes the window even where a user's close would only minimize it; otherwise a quit
+// from the tray or a termination signal would be refused.
+TEST_F(AppWindowTest, QuittingClosesTheWindowWhateverTheMeter) {
+  trayVisible = false;
+  std::unique_ptr<AppDelegate> delegate(launch(false));
+  ASSERT_TRUE(window->isVisible());
+  QEvent quit(QEvent::Quit);
+  QCoreApplication::sendEvent(qApp, &quit);
+  EXPECT_FALSE(window->isVisible());
+
+  // Once the quit is over, a user's close is decided again.
+  drainEvents();
+  AppWindow::show();
+  window->close();
+  EXPECT_TRUE(window->isMinimized());
+}
+
+// "Close Window" decides the same way as the close button.
+TEST_F(AppWindowTest, CloseWindowCommandKeepsTheTrayItem) {
+  std::unique_ptr<AppDelegate> delegate(launch(false));
+  QAction* close = nullptr;
+  for (QAction* top : window->menuBar()->actions())
+    for (QAction* item : top->menu()->actions())
+      if (item->text() == "Close Window") close = item;
+  ASSERT_NE(close, nullptr);
+  close->trigger();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(AppWindow::activationPolicy(), ActivationPolicy::accessory);
+
+  // Back from the tray ("Open Tavelin") and from a second launch of the program.
+  AppWindow::show();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(AppWindow::activationPolicy(), ActivationPolicy::regular);
+  window->hide();
+  AppDelegate::reopen();
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(AppWindowTest, LoginLaunchStaysInTheTrayWhileItShows) {
+  struct Case {
+    bool atLogin, enabled, trayVisible;
+    bool visibleAtOnce, visibleAfterGrace;
+  };
+  for (const Case& c : std::vector<Case>{
+           {true, true, true, false, false},  // tray only
+           {true, true, false, false, true},  // no tray to live in: the window shows after the grace
+           {true, false, false, true, true},  // meter off: the usual start
+           {false, true, true, true, true},   // not at login: the usual start
+       }) {
+    SCOPED_TRACE(testing::Message() << c.atLogin << c.enabled << c.trayVisible);
+    enabled = c.enabled;
+    trayVisible = c.trayVisible;
+    window->hide();
+    std::unique_ptr<AppDelegate> delegate(launch(c.atLogin, 300ms));
+    EXPECT_EQ(window->isVisible(), c.visibleAtOnce);
+    if (!c.visibleAtOnce) {
+      EXPECT_EQ(AppWindow::activationPolicy(), ActivationPolicy::accessory);
+    }
+    drainEvents(500);
+    EXPECT_EQ(window->isVisible(), c.visibleAfterGrace);
+  }
+}
+
+// The tray item that was not there at first may appear before the grace ends.
+TEST_F(AppWindowTest, LoginLaunchChecksTheTrayWhenTheGraceEnds) {
+  trayVisible = false;
+  std::unique_ptr<AppDelegate> delegate(launch(true, 300ms));
+  trayVisible = true;
+  drainEvents(500);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST(LaunchRequest, ReadsTheLaunchArguments) {
+  struct Case {
+    QStringList args;
+    LaunchRequest request;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"Tavelin"}, {}},
+           {{"Tavelin", "--login"}, {true, ""}},
+           {{"Tavelin", "--action", "DataUsage"}, {false, "DataUsage"}},
+           {{"Tavelin", "--action"}, {}},
+           {{"Tavelin", "--unknown", "--login", "--action", "RunSpeedTest"}, {true, "RunSpeedTest"}},
+       }) {
+    const LaunchRequest parsed = LaunchRequest::parse(c.args);
+    EXPECT_EQ(parsed, c.request) << c.args.join(' ').toStdString();
+    EXPECT_EQ(LaunchRequest::decode(parsed.encode()), parsed);
+  }
+}
+
+TEST(SingleInstance, LaterStartsHandTheirRequestToTheRunningOne) {
+  const QString name = QString("tavelin-test-%1").arg(QCoreApplication::applicationPid());
+  EXPECT_FALSE(SingleInstance::handOver(name, {}, 300));
+
+  std::vector<LaunchRequest> requests;
+  SingleInstance running(name);
+  ASSERT_TRUE(running.listen([&](const LaunchRequest& r) { requests.push_back(r); }));
+  SingleInstance second(name);
+  EXPECT_FALSE(second.listen([](const LaunchRequest&) {}));
+
+  // The hand-over blocks, as a second process would; the running one answers from another thread.
+  std::atomic<bool> handed = false, done = false;
+  std::thread later([&] {
+    handed = SingleInstance::handOver(name, {false, "DataUsage"});
+    done = true;
+  });
+  runUntil([&] { return done.load(); });
+  later.join();
+  EXPECT_TRUE(handed);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].action, "DataUsage");
+}
