@@ -12,7 +12,8 @@
 // A one-shot result that one coroutine awaits on the thread that made the Completion.
 // The awaiting coroutine is always resumed from that thread's event loop, never inside the call that
 // completes it, so the woken code may freely delete whoever completed it (an HTTP client, a thread
-// handle). The state is shared with the posted resumption, so the owner may go away first.
+// handle). The state is shared with the posted resumption, so the owner may go away first. After a
+// timed wait ran out, the same Completion may be awaited again.
 template <typename T>
 class Completion {
  public:
@@ -69,6 +70,7 @@ class Completion {
     bool await_ready() const { return state->done; }
     void await_suspend(std::coroutine_handle<> waiter) {
       state->waiter = waiter;
+      state->resumed = false;  // awaited again after an earlier wait ran out of time
       if (!limit) return;
       state->limit = std::make_unique<QTimer>();
       state->limit->setSingleShot(true);

@@ -136,7 +136,8 @@ QCoro::Task<> SpeedTestEngine::_probe() {
   std::optional<SpeedTestError> failure;
   HttpHead head;
   try {
-    head = co_await client->start(std::move(request))->result;
+    const auto transfer = client->start(std::move(request));
+    head = co_await transfer->result;
     if (head.status != 200) throw httpError(head.status, target);
   } catch (const SpeedTestError& error) {
     failure = error;
@@ -190,17 +191,21 @@ QCoro::Task<std::chrono::microseconds> SpeedTestEngine::_connect(const QHostAddr
 QCoro::Task<double> SpeedTestEngine::_measure(RateProgress onProgress, bool upload) {
   if (cancelled) co_return 0.0;
   if (!transfers) {
-    transfers = co_await TransferThread::spawn([this](const ServerInfo& info) { _readServerInfo(info); });
+    const TransferThread::ServerInfoHandler onServerInfo = [this](const ServerInfo& info) { _readServerInfo(info); };
+    transfers = co_await TransferThread::spawn(onServerInfo);
     if (cancelled) {
       transfers->stop();
       co_return 0.0;
     }
   }
   PhaseRate rate(duration);
-  const Totals totals = co_await transfers->run(Start{upload, duration, streams, base, caFile}, [&](const Tick& tick) {
+  // Named rather than temporary: g++ 12 destroys some temporaries of a co_await expression twice.
+  const Start start{upload, duration, streams, base, caFile};
+  const TransferThread::TickHandler onTick = [&](const Tick& tick) {
     const auto live = rate.onTick(tick.elapsed, tick.bytes);
     onProgress(live.mbps, live.fraction);
-  });
+  };
+  const Totals totals = co_await transfers->run(start, onTick);
   dataUsed += totals.bytes;
   if (cancelled) co_return 0.0;
   if (totals.httpError) throw *totals.httpError;

@@ -143,6 +143,7 @@ QCoro::Task<Totals> TransferWorker::_transfer(Start start) {
 
   QTimer ticker;
   ticker.setInterval(tickInterval);
+  ticker.setTimerType(Qt::PreciseTimer);
   QObject::connect(&ticker, &QTimer::timeout, [&] { mainPort->send(Tick{meter->elapsed(), meter->bytes}); });
   ticker.start();
 
@@ -205,7 +206,8 @@ QCoro::Task<> TransferWorker::_download(HttpClient& client, Meter& meter, const 
     meter.bytes += static_cast<qint64>(size);
     return !meter.stopped && !meter.timeUp();
   };
-  co_await client.start(std::move(request))->result;
+  const auto transfer = client.start(std::move(request));
+  co_await transfer->result;
   if (!accepted) throw *meter.httpError;
 }
 
@@ -220,7 +222,8 @@ QCoro::Task<> TransferWorker::_upload(HttpClient& client, Meter& meter, const QU
   request.readBody = [&](char* into, size_t room) { return payload.read(into, room); };
   request.onSent = [&](qint64 sent) { payload.onSent(sent); };
   request.onHead = [&](const HttpHead& head) { accepted = _accept(meter, head, target); };
-  co_await client.start(std::move(request))->result;
+  const auto transfer = client.start(std::move(request));
+  co_await transfer->result;
   if (!accepted) throw *meter.httpError;
 }
 
