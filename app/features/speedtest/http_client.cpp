@@ -1,7 +1,5 @@
 #include "app/features/speedtest/http_client.h"
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <string_view>
 
@@ -39,12 +37,6 @@ SpeedTestError errorOf(CURLcode code, const char* text) {
     default:
       return SpeedTestError(SpeedTestError::Kind::socket, message);
   }
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace
@@ -103,22 +95,9 @@ void HttpTransfer::_nextStage() {
 
 size_t HttpTransfer::_onHeader(char* data, size_t size, size_t count, void* self) {
   auto& transfer = *static_cast<HttpTransfer*>(self);
-  const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {
-    const auto space = line.find(' ');
-    transfer.head = {};
-    if (space != std::string_view::npos)
-      transfer.head.status = std::atol(std::string(line.substr(space + 1, 3)).c_str());
-  } else if (trimmed(line).empty()) {
-    if (transfer.head.status >= 200 && !transfer.headDone) {  // an interim "100 Continue" is not the head
-      transfer.headDone = true;
-      transfer._nextStage();
-      if (transfer.request.onHead) transfer.request.onHead(transfer.head);
-    }
-  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    std::string name(trimmed(line.substr(0, colon)));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    transfer.head.headers.emplace(std::move(name), std::string(trimmed(line.substr(colon + 1))));
+  if (transfer.head.feed(std::string_view(data, size * count))) {
+    transfer._nextStage();
+    if (transfer.request.onHead) transfer.request.onHead(transfer.head.head());
   }
   return size * count;
 }
@@ -159,7 +138,7 @@ void HttpTransfer::_finish(CURLcode code) {
   curl_easy_cleanup(easy);
   easy = nullptr;
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && stoppedByReader)) {
-    result.complete(head);
+    result.complete(head.head());
   } else {
     result.fail(std::make_exception_ptr(errorOf(code, errorText)));
   }

@@ -14,13 +14,7 @@
 #include <QUrl>
 
 #include "app/features/speedtest/completion.h"
-#include "app/features/speedtest/server_info.h"
-
-// The status and headers of one response.
-struct HttpHead {
-  long status = 0;
-  HttpHeaders headers;
-};
+#include "app/features/speedtest/response_head.h"
 
 // One request. The callbacks run inside the client's network processing: they may count and copy,
 // but must not start, close or delete anything of the client.
@@ -65,8 +59,7 @@ class HttpTransfer {
   HttpRequest request;
   CURL* easy;
   curl_slist* headerList = nullptr;
-  HttpHead head;
-  bool headDone = false;
+  ResponseHeadParser head;
   bool stoppedByReader = false;
   char errorText[CURL_ERROR_SIZE] = {};
   QTimer stage;

@@ -2,6 +2,7 @@
 
 #include "app/core/colos.h"
 #include "app/features/speedtest/phase_rate.h"
+#include "app/features/speedtest/response_head.h"
 #include "app/features/speedtest/speed_test_engine.h"
 #include "app/features/speedtest/transfer_worker.h"
 
@@ -78,6 +79,34 @@ TEST(ServerInfo, ReadFromHeadersAndFirstValueWins) {
   engine._readServerInfo(_serverInfo({{"cf-ray", "1-AMS"}, {"cf-meta-city", "Amsterdam"}}));
   EXPECT_EQ(engine.colo, "FRA");
   EXPECT_EQ(engine.city, "Frankfurt");
+}
+
+TEST(ResponseHead, SkipsInterimHeadsAndKeepsTheFirstValueOfEachHeader) {
+  const struct {
+    std::vector<std::string_view> lines;
+    long status;
+    HttpHeaders headers;
+  } cases[] = {
+      {{"HTTP/1.1 200 OK\r\n", "CF-Ray: a-FRA\r\n", "cf-meta-city:  Frankfurt \r\n", "\r\n"},
+       200,
+       {{"cf-ray", "a-FRA"}, {"cf-meta-city", "Frankfurt"}}},
+      {{"HTTP/1.1 100 Continue\r\n", "x: 1\r\n", "\r\n", "HTTP/1.1 503 Unavailable\r\n", "\r\n"}, 503, {}},
+      {{"HTTP/1.1 200 OK\r\n", "cf-ray: first-AMS\r\n", "cf-ray: second-FRA\r\n", "\r\n"},
+       200,
+       {{"cf-ray", "first-AMS"}}},
+      {{"HTTP/2 204\r\n", "no colon\r\n", "\r\n"}, 204, {}},
+  };
+  for (const auto& c : cases) {
+    ResponseHeadParser parser;
+    std::vector<bool> ended;
+    for (const auto line : c.lines) ended.push_back(parser.feed(line));
+    EXPECT_TRUE(ended.back()) << c.status;
+    EXPECT_EQ(std::count(ended.begin(), ended.end(), true), 1) << c.status;
+    EXPECT_EQ(parser.head().status, c.status);
+    EXPECT_EQ(parser.head().headers, c.headers) << c.status;
+  }
+  ResponseHeadParser unreadable;
+  EXPECT_FALSE(unreadable.feed("HTTP/1.1 abc\r\n") || unreadable.feed("\r\n")) << "no status, no head";
 }
 
 TEST(PhaseRate, WarmUpIsAFifthOfThePhaseAndAtLeastOneAndAHalfSeconds) {
