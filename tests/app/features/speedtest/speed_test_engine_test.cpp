@@ -180,6 +180,30 @@ TEST_F(SpeedTestEngineTest, PhasesFailOnServerErrorsAndRefusedConnections) {
   }
 }
 
+TEST_F(SpeedTestEngineTest, ARequestStallingAfterItsHeadRunsIntoItsStageLimit) {
+  TestServer::Options stalled;
+  stalled.downloadCap = 0;  // the head, then nothing
+  TestServer server(*certificates, stalled);
+  HttpClient client(certificates->caFile());
+  HttpRequest request;
+  request.url = QUrl(server.base().toString() + "/__down?bytes=1000");
+  request.stageLimit = 300ms;
+  long status = 0;
+  request.onHead = [&](const HttpHead& head) { status = head.status; };
+  const auto transfer = client.start(std::move(request));
+  const auto finished = [](std::shared_ptr<HttpTransfer> t) -> QCoro::Task<HttpHead> { co_return co_await t->result; };
+  QElapsedTimer stopwatch;
+  stopwatch.start();
+  try {
+    awaitTask(finished(transfer));
+    ADD_FAILURE() << "the stalled body did not time out";
+  } catch (const SpeedTestError& error) {
+    EXPECT_EQ(error.kind, SpeedTestError::Kind::timeout) << error.what();
+  }
+  EXPECT_EQ(status, 200);
+  EXPECT_LT(stopwatch.elapsed(), 2000);
+}
+
 TEST_F(SpeedTestEngineTest, AnUntrustedServerGetsNoTransfer) {
   TestServer server(*certificates, {});
   SpeedTestEngine engine(800ms, {server.base(), certificates->otherCaFile()});
