@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include "app/features/speedtest/speed_test_engine.h"
+#include "tests/app/features/speedtest/test_server.h"
+#include "tests/support/await_task.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class SpeedTestEngineTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { certificates = new TestCertificates; }
+  static void TearDownTestSuite() { delete certificates; }
+
+  static SpeedTestService serviceAt(const TestServer& server) { return {server.base(), certificates->caFile()}; }
+
+  // A loopback port that refuses connections.
+  static QUrl closedPort() {
+    QTcpServer listener;
+    listener.listen(QHostAddress::LocalHost);
+    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(listener.serverPort()));
+  }
+
+  // Ends the test's worker thread before the next test starts.
+  static void finish(SpeedTestEngine& engine) {
+    engine.cancel();
+    if (engine.transfers) {
+      EXPECT_TRUE(runUntil([&] { return engine.transfers->exited(); }, 5000));
+    }
+  }
+
+  static SpeedTestError::Kind failureKind(QCoro::Task<double> task) {
+    try {
+      awaitTask(std::move(task));
+    } catch (const SpeedTestError& error) {
+      return error.kind;
+    }
+    ADD_FAILURE() << "the phase did not fail";
+    return SpeedTestError::Kind::state;
+  }
+
+  static inline TestCertificates* certificates = nullptr;
+};
+
+TEST_F(SpeedTestEngineTest, LatencyTimesSixteenHandshakesAfterTheProbe) {
+  TestServer server(*certificates, {});
+  SpeedTestEngine engine(1s, serviceAt(server));
+  std::vector<double> fractions;
+  const Latency latency = awaitTask(engine.measureLatency([&](double fraction, double sample) {
+    fractions.push_back(fraction);
+    EXPECT_GT(sample, 0);
+  }));
+  ASSERT_EQ(fractions.size(), 16u);
+  EXPECT_EQ(fractions.front(), 0.0625);
+  EXPECT_EQ(fractions.back(), 1.0);
+  EXPECT_GT(latency.ping, 0);
+  EXPECT_GE(latency.jitter, 0);
+  EXPECT_LT(latency.ping, 1000);
+  EXPECT_EQ(engine.colo, "FRA");
+  EXPECT_EQ(engine.city, "Frankfurt");
+  EXPECT_EQ(engine.ip, "203.0.113.7");
+  EXPECT_EQ(engine.dataUsed, 600 + 17 * 240);
+  EXPECT_TRUE(engine.clients.empty()) << "the probe's client is closed";
+  EXPECT_EQ(server.downloads, 1);
+}
+
+TEST_F(SpeedTestEngineTest, LatencyFailsOnAnUnreachableOrUntrustedServer) {
+  TestServer server(*certificates, {});
+  const struct {
+    const char* name;
+    SpeedTestService service;
+    SpeedTestError::Kind kind;
+  } cases[] = {
+      {"connection refused", {closedPort(), certificates->caFile()}, SpeedTestError::Kind::socket},
+      {"certificate from another CA", {server.base(), certificates->otherCaFile()}, SpeedTestError::Kind::tls},
+      {"system CAs only", {server.base(), {}}, SpeedTestError::Kind::tls},
+  };
+  for (const auto& c : cases) {
+    SpeedTestEngine engine(1s, c.service);
+    try {
+      awaitTask(engine.measureLatency([](double, double) {}));
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const SpeedTestError& error) {
+      EXPECT_EQ(error.kind, c.kind) << c.name << ": " << error.what();
+    }
+    EXPECT_TRUE(engine.clients.empty()) << c.name;
+    EXPECT_EQ(engine.dataUsed, 0) << c.name;
+  }
+  EXPECT_EQ(server.downloads, 0) << "no request reaches the server without a trusted certificate";
+}
+
+TEST_F(SpeedTestEngineTest, DownloadCountsEveryByteTheServerSent) {
+  TestServer::Options options;
+  options.downloadCap = 300'000;  // per response; then the server holds the connection open
+  TestServer server(*certificates, options);
+  SpeedTestEngine engine(1000ms, serviceAt(server));
+  std::vector<double> fractions;
+  awaitTask(engine.measureDownload([&](double rate, double fraction) {
+    EXPECT_GE(rate, 0);
+    fractions.push_back(fraction);
+  }));
+  EXPECT_EQ(engine.dataUsed, 6 * options.downloadCap);
+  EXPECT_EQ(engine.dataUsed, server.bytesSent);
+  EXPECT_EQ(server.downloads, 6) << "one request per stream: each is still open when the phase ends";
+  EXPECT_GE(fractions.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_EQ(engine.colo, "FRA") << "the transfer's headers reach the engine";
+  finish(engine);
+}
+
+TEST_F(SpeedTestEngineTest, UploadCountsEveryByteTheServerReceived) {
+  TestServer::Options options;
+  options.holdUploadReply = true;  // each stream sends one whole first body and waits for the reply
+  TestServer server(*certificates, options);
+  SpeedTestEngine engine(1000ms, serviceAt(server));
+  awaitTask(engine.measureUpload([](double, double) {}));
+  EXPECT_EQ(engine.dataUsed, 6 * 524'288);
+  EXPECT_TRUE(runUntil([&] { return server.bytesReceived == engine.dataUsed; }, 2000))
+      << server.bytesReceived << " received, " << engine.dataUsed << " counted";
+  finish(engine);
+}
+
+TEST_F(SpeedTestEngineTest, DownloadThenUploadMeasureARateOnOneWorker) {
+  TestServer server(*certificates, {});
+  SpeedTestEngine engine(2500ms, serviceAt(server));  // leaves a second after the warm-up
+  double liveMax = 0;
+  const double down =
+      awaitTask(engine.measureDownload([&](double rate, double) { liveMax = std::max(liveMax, rate); }));
+  const auto* worker = engine.transfers.get();
+  const double up = awaitTask(engine.measureUpload([](double, double) {}));
+  EXPECT_GT(down, 0);
+  EXPECT_GT(liveMax, 0);
+  EXPECT_GT(up, 0);
+  EXPECT_EQ(engine.transfers.get(), worker) << "one worker thread serves both directions";
+  EXPECT_GT(engine.dataUsed, 0);
+  finish(engine);
+}
+
+TEST_F(SpeedTestEngineTest, CancelEndsEveryStreamPromptly) {
+  for (const bool upload : {false, true}) {
+    TestServer server(*certificates, {});
+    SpeedTestEngine engine(30s, serviceAt(server));
+    auto phase = upload ? engine.measureUpload([](double, double) {}) : engine.measureDownload([](double, double) {});
+    drainEvents(700);
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    engine.cancel();
+    EXPECT_EQ(awaitTask(std::move(phase), 5000), 0.0) << "upload " << upload;
+    EXPECT_LT(sinceCancel.elapsed(), 2000) << "upload " << upload;
+    EXPECT_GT(engine.dataUsed, 0) << "the bytes moved before the cancel still count";
+    EXPECT_TRUE(runUntil([&] { return engine.transfers->exited(); }, 3000));
+  }
+}
+
+TEST_F(SpeedTestEngineTest, PhasesFailOnServerErrorsAndRefusedConnections) {
+  TestServer::Options unavailable;
+  unavailable.status = 503;
+  TestServer failing(*certificates, unavailable);
+  for (const bool upload : {false, true}) {
+    SpeedTestEngine engine(800ms, serviceAt(failing));
+    auto phase = upload ? engine.measureUpload([](double, double) {}) : engine.measureDownload([](double, double) {});
+    try {
+      awaitTask(std::move(phase));
+      ADD_FAILURE() << "no error, upload " << upload;
+    } catch (const SpeedTestError& error) {
+      EXPECT_EQ(error.kind, SpeedTestError::Kind::http);
+      EXPECT_TRUE(QString(error.what()).startsWith("HTTP 503")) << error.what();
+    }
+    finish(engine);
+
+    SpeedTestEngine refused(800ms, {closedPort(), certificates->caFile()});
+    EXPECT_EQ(failureKind(upload ? refused.measureUpload([](double, double) {})
+                                 : refused.measureDownload([](double, double) {})),
+              SpeedTestError::Kind::socket);
+    finish(refused);
+  }
+}
+
+TEST_F(SpeedTestEngineTest, ARequestStallingAfterItsHeadRunsIntoItsStageLimit) {
+  TestServer::Options stalled;
+  stalled.downloadCap = 0;  // the head, then nothing
+  TestServer server(*certificates, stalled);
+  HttpClient client(certificates->caFile());
+  HttpRequest request;
+  request.url = QUrl(server.base().toString() + "/__down?bytes=1000");
+  request.stageLimit = 300ms;
+  long status = 0;
+  request.onHead = [&](const HttpHead& head) { status = head.status; };
+  const auto transfer = client.start(std::move(request));
+  const auto finished = [](std::shared_ptr<HttpTransfer> t) -> QCoro::Task<HttpHead> { co_return co_await t->result; };
+  QElapsedTimer stopwatch;
+  stopwatch.start();
+  try {
+    awaitTask(finished(transfer));
+    ADD_FAILURE() << "the stalled body did not time out";
+  } catch (const SpeedTestError& error) {
+    EXPECT_EQ(error.kind, SpeedTestError::Kind::timeout) << error.what();
+  }
+  EXPECT_EQ(status, 200);
+  EXPECT_LT(stopwatch.elapsed(), 2000);
+}
+
+TEST_F(SpeedTestEngineTest, AnUntrustedServerGetsNoTransfer) {
+  TestServer server(*certificates, {});
+  SpeedTestEngine engine(800ms, {server.base(), certificates->otherCaFile()});
+  EXPECT_EQ(failureKind(engine.measureDownload([](double, double) {})), SpeedTestError::Kind::tls);
+  EXPECT_EQ(server.downloads, 0);
+  finish(engine);
+}
+
+}  // namespace

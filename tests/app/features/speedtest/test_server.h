@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace httplib {
+class SSLServer;
+}
+
+// A CA, a certificate for 127.0.0.1 signed by it, and an unrelated CA, made fresh with openssl.
+class TestCertificates {
+ public:
+  TestCertificates();
+
+  QString caFile() const { return dir.filePath("ca.pem"); }
+  QString otherCaFile() const { return dir.filePath("other-ca.pem"); }
+  QString certFile() const { return dir.filePath("server.pem"); }
+  QString keyFile() const { return dir.filePath("server.key"); }
+
+ private:
+  QTemporaryDir dir;
+};
+
+// A local HTTPS stand-in for the speed-test service on 127.0.0.1: "/__down?bytes=N" sends N zero
+// bytes with the service's headers, "/__up" reads and counts a body. It counts exactly what it sent
+// and received.
+class TestServer {
+ public:
+  struct Options {
+    int status = 200;              // of every "/__down" and "/__up" response
+    long long downloadCap = -1;    // when set: send this many bytes of each body, then hold the connection
+    bool holdUploadReply = false;  // read each upload body, then hold the reply until the server stops
+    std::string ray = "8a1b2c3d4e5f6071-FRA";
+    std::string city = "Frankfurt";
+    std::string ip = "203.0.113.7";
+  };
+
+  TestServer(const TestCertificates& certificates, Options options);
+  ~TestServer();
+
+  QUrl base() const;
+  int port() const { return boundPort; }
+
+  std::atomic<long long> bytesSent{0};
+  std::atomic<long long> bytesReceived{0};
+  std::atomic<int> downloads{0};
+
+ private:
+  void _routes();
+
+  Options options;
+  std::unique_ptr<httplib::SSLServer> server;
+  std::atomic<bool> stopping{false};
+  int boundPort = 0;
+  std::thread thread;
+};
