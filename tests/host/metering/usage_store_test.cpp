@@ -15,6 +15,7 @@
 #include "host/metering/usage_store.h"
 #include "tests/host/metering/fake_counter_platform.h"
 #include "tests/host/metering/sqlite_rows.h"
+#include "tests/host/metering/usage_print.h"
 
 namespace {
 
