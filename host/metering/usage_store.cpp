@@ -27,6 +27,9 @@ bool sameBoot(const BootId& baseline, const BootId& now) {
   return std::llabs(now.time - baseline.time) <= sameBootSlack;
 }
 
+// An empty reading that is not wide: the interface list could not be read at all.
+bool failedReading(const Counters& reading) { return reading.ifaces.empty() && !reading.wide; }
+
 }  // namespace
 
 UsageStore& UsageStore::shared() {
@@ -92,7 +95,9 @@ Usage UsageStore::sample(const QDateTime& now, bool onHotspot) {
       db->add(UsageTable::daily, dayKey(stamp), booked);
       db->add(UsageTable::hourly, hourKey(stamp), booked);
     }
-    db->saveSnapshot(reading, boot, now);
+    // A failed kernel read keeps the last good baseline, so the next good reading books the
+    // traffic in between instead of starting over from an empty baseline that counts nothing.
+    if (!failedReading(reading)) db->saveSnapshot(reading, boot, now);
     const Usage result = db->usage(today);
     db->exec("COMMIT");
     return result;
