@@ -148,12 +148,22 @@ class NetNamespaces {
 
   const std::string a, b;
 
+  // Waits until the counters of "a" stay still for 150 ms, so that the last packets of a transfer
+  // (delayed acknowledgements, the closing handshake) have reached them even on a busy machine.
+  void settle() const {
+    auto last = procNetDev(a);
+    for (int still = 0, tries = 0; still < 3 && tries < 100; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      auto now = procNetDev(a);
+      still = now == last ? still + 1 : 0;
+      last = std::move(now);
+    }
+  }
+
  private:
   static void run(const std::string& command) {
     if (std::system((command + " >/dev/null").c_str()) != 0) throw std::runtime_error("failed: " + command);
   }
-  // Lets the last packets of a transfer reach their counters.
-  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
   static std::string mac(int link, int end) {
     char text[18];
     std::snprintf(text, sizeof text, "02:7e:00:00:%02x:%02x", link, end);
