@@ -1,5 +1,6 @@
 #include "host/metering/usage_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr std::int64_t sameBootSlack = 60;  // seconds two boot times may differ and still be one boot
+constexpr double sameBootSlack = 60;  // seconds two boot times may differ and still be one boot
 constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t capped(std::uint64_t step) { return static_cast<std::int64_t>(std::min(step, largest)); }
@@ -24,7 +25,7 @@ std::int64_t plus(std::int64_t a, std::int64_t b) {
 // Whether the baseline belongs to the same boot as the reading, so its counters are comparable.
 bool sameBoot(const BootId& baseline, const BootId& now) {
   if (baseline.session) return now.session == baseline.session;
-  return std::llabs(now.time - baseline.time) <= sameBootSlack;
+  return std::abs(static_cast<double>(now.time) - static_cast<double>(baseline.time)) <= sameBootSlack;
 }
 
 // An empty reading that is not wide: the interface list could not be read at all.
