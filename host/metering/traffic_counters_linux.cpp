@@ -5,6 +5,7 @@
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,7 +21,11 @@ namespace {
 // An rtnetlink socket that asks for links and gathers the answers.
 class RouteSocket {
  public:
-  RouteSocket() : fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
+  RouteSocket() : fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {
+    // The meter's tick reads on the main thread: a kernel that never answers must not hang it.
+    const timeval limit{1, 0};
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
   ~RouteSocket() {
     if (fd >= 0) ::close(fd);
   }
@@ -37,8 +42,9 @@ class RouteSocket {
       return std::nullopt;
     std::vector<NetlinkLink> links;
     while (true) {
-      const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-      if (got <= 0) return std::nullopt;
+      // MSG_TRUNC gives the datagram's whole length, so a cut answer shows as too long.
+      const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
+      if (got <= 0 || static_cast<std::size_t>(got) > buffer.size()) return std::nullopt;
       auto answer = parseNetlinkLinks({buffer.data(), static_cast<std::size_t>(got)});
       if (answer.error != 0) return std::nullopt;
       links.insert(links.end(), std::make_move_iterator(answer.links.begin()),
