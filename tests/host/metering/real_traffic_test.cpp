@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <random>
+#include <set>
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -95,6 +96,26 @@ TEST_F(RealTraffic, BooksTheKernelCounterDeltasToTheByte) {
 
   EXPECT_EQ(sum(path, "daily_usage"), first + second);
   EXPECT_EQ(sum(path, "hourly_usage"), first + second);
+}
+
+TEST_F(RealTraffic, ReadMacFollowsRenamedAndRemovedInterfaces) {
+  const auto names = [&](double now) {
+    std::set<std::string> seen;
+    NetNamespaces::in(ns.a, [&] {
+      for (const auto& [name, bytes] : TrafficCounters::readMac(now).ifaces) seen.insert(name);
+    });
+    return seen;
+  };
+  const double now = TrafficCounters::uptime();
+  EXPECT_EQ(names(now), (std::set<std::string>{"eth0", "eth1", "wwan0"}));
+
+  // Within the list's 10 seconds: an index that answers another name, and one that is gone,
+  // both make the same reading rebuild the list.
+  ASSERT_EQ(
+      std::system(("ip -n " + ns.a + " link set eth1 down && ip -n " + ns.a + " link set eth1 name wlan5").c_str()), 0);
+  EXPECT_EQ(names(now + 1), (std::set<std::string>{"eth0", "wlan5", "wwan0"}));
+  ASSERT_EQ(std::system(("ip -n " + ns.a + " link del wwan0").c_str()), 0);
+  EXPECT_EQ(names(now + 2), (std::set<std::string>{"eth0", "wlan5"}));
 }
 
 TEST_F(RealTraffic, LosesNothingAndCountsNothingTwiceWhenKilledAtRandomMoments) {
