@@ -5,9 +5,9 @@
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -18,11 +18,14 @@
 
 namespace {
 
-// One rtnetlink conversation. A socket belongs to the network namespace of the thread that
-// opens it, so each reading opens its own.
+// An rtnetlink socket that asks for links and gathers the answers.
 class RouteSocket {
  public:
-  RouteSocket() : fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
+  RouteSocket() : fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {
+    // The meter's tick reads on the main thread: a kernel that never answers must not hang it.
+    const timeval limit{1, 0};
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
   ~RouteSocket() {
     if (fd >= 0) ::close(fd);
   }
@@ -39,8 +42,9 @@ class RouteSocket {
       return std::nullopt;
     std::vector<NetlinkLink> links;
     while (true) {
-      const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-      if (got <= 0) return std::nullopt;
+      // MSG_TRUNC gives the datagram's whole length, so a cut answer shows as too long.
+      const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
+      if (got <= 0 || static_cast<std::size_t>(got) > buffer.size()) return std::nullopt;
       auto answer = parseNetlinkLinks({buffer.data(), static_cast<std::size_t>(got)});
       if (answer.error != 0) return std::nullopt;
       links.insert(links.end(), std::make_move_iterator(answer.links.begin()),
@@ -54,8 +58,19 @@ class RouteSocket {
   int fd;
   std::uint32_t sequence = 0;
   // Large enough for any datagram the kernel sends a dump in.
-  std::array<std::uint8_t, 65536> buffer;
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(65536);
 };
+
+// Asks on the calling thread's socket. Opening a socket costs more than the question, so each
+// thread keeps one; a socket answers for the network namespace its thread was in when it opened
+// it. A failed conversation closes it, so no stale answer is ever read.
+std::optional<std::vector<NetlinkLink>> getLinks(bool dump, std::uint32_t index) {
+  thread_local std::unique_ptr<RouteSocket> socket;
+  if (!socket) socket = std::make_unique<RouteSocket>();
+  auto links = socket->getLinks(dump, index);
+  if (!links) socket.reset();
+  return links;
+}
 
 InterfaceAddress addressOf(const ifaddrs& entry) {
   InterfaceAddress address;
@@ -77,7 +92,7 @@ InterfaceAddress addressOf(const ifaddrs& entry) {
 class LinuxCounters final : public CounterPlatform {
  public:
   std::optional<std::vector<ListedLink>> interfaceList() override {
-    auto links = RouteSocket().getLinks(true, 0);
+    auto links = getLinks(true, 0);
     if (!links) return std::nullopt;
     std::vector<ListedLink> listed;
     for (auto& link : *links) {
@@ -89,7 +104,7 @@ class LinuxCounters final : public CounterPlatform {
   }
 
   std::optional<LinkStats> linkStats(std::uint32_t index) override {
-    auto links = RouteSocket().getLinks(false, index);
+    auto links = getLinks(false, index);
     if (!links || links->size() != 1 || links->front().index != index || !links->front().stats64) return std::nullopt;
     return LinkStats{std::move(links->front().name), *links->front().stats64};
   }

@@ -1,5 +1,6 @@
 #include "host/metering/usage_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr std::int64_t sameBootSlack = 60;  // seconds two boot times may differ and still be one boot
+constexpr double sameBootSlack = 60;  // seconds two boot times may differ and still be one boot
 constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t capped(std::uint64_t step) { return static_cast<std::int64_t>(std::min(step, largest)); }
@@ -24,8 +25,11 @@ std::int64_t plus(std::int64_t a, std::int64_t b) {
 // Whether the baseline belongs to the same boot as the reading, so its counters are comparable.
 bool sameBoot(const BootId& baseline, const BootId& now) {
   if (baseline.session) return now.session == baseline.session;
-  return std::llabs(now.time - baseline.time) <= sameBootSlack;
+  return std::abs(static_cast<double>(now.time) - static_cast<double>(baseline.time)) <= sameBootSlack;
 }
+
+// An empty reading that is not wide: the interface list could not be read at all.
+bool failedReading(const Counters& reading) { return reading.ifaces.empty() && !reading.wide; }
 
 }  // namespace
 
@@ -92,7 +96,9 @@ Usage UsageStore::sample(const QDateTime& now, bool onHotspot) {
       db->add(UsageTable::daily, dayKey(stamp), booked);
       db->add(UsageTable::hourly, hourKey(stamp), booked);
     }
-    db->saveSnapshot(reading, boot, now);
+    // A failed kernel read keeps the last good baseline, so the next good reading books the
+    // traffic in between instead of starting over from an empty baseline that counts nothing.
+    if (!failedReading(reading)) db->saveSnapshot(reading, boot, now);
     const Usage result = db->usage(today);
     db->exec("COMMIT");
     return result;

@@ -15,6 +15,7 @@
 #include "host/metering/usage_store.h"
 #include "tests/host/metering/fake_counter_platform.h"
 #include "tests/host/metering/sqlite_rows.h"
+#include "tests/host/metering/usage_print.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ class UsageStoreTest : public ::testing::Test {
     fake.list.clear();
     fake.stats.clear();
     fake.extraAddresses.clear();
+    fake.listFails = false;
     std::uint32_t index = 1;
     for (const auto& iface : machine.ifaces) {
       fake.set(iface.name, index, iface.bytes);
@@ -233,6 +235,16 @@ TEST_F(UsageStoreTest, ConsecutiveSamplesBookDisjointSpansAndReturnTodaysTotals)
   EXPECT_EQ(store.sample(hour(11, 0), true), (Usage{100, 10, 155, 15}));
   EXPECT_EQ(hourly(), (Rows{{UsageStore::hourKey(hour(10, 0)), {100, 10, 5, 5}},
                             {UsageStore::hourKey(hour(11, 0)), {0, 0, 150, 10}}}));
+}
+
+TEST_F(UsageStoreTest, AFailedCounterReadingKeepsTheLastGoodBaseline) {
+  show({{{"eth0", {1000, 100}}}});
+  store.sample(at("2024-03-09 12:00:00"), false);
+  fake.listFails = true;
+  fake.now += 30;
+  EXPECT_EQ(store.sample(at("2024-03-09 12:00:30"), false), Usage{});
+  show({{{"eth0", {1500, 150}}}});  // the failure passed
+  EXPECT_EQ(store.sample(at("2024-03-09 12:01:00"), false), (Usage{500, 50, 0, 0}));
 }
 
 TEST_F(UsageStoreTest, StoresTheBaselineOfEachSample) {
