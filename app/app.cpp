@@ -12,7 +12,7 @@ void CorvaneApp::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), palette().window());
   painter.setPen(palette().windowText().color());
   QFont title = font();
-  title.setPointSizeF(title.pointSizeF() * 2);
+  title.setPixelSize(QFontInfo(font()).pixelSize() * 2);
   painter.setFont(title);
   painter.drawText(rect(), Qt::AlignCenter, "Tavelin");
   if (!painted) {

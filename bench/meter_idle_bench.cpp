@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,7 +51,8 @@ class IdleMenuBar : public MeterMenuBar {
 double cpuSecondsOfSelf() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // utime + stime of a process, from /proc/<pid>/stat, in seconds.
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
   std::sort(micros.begin(), micros.end());
   std::printf("tick: median %.1f us, p99 %.1f us\n", micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
 
-  const pid_t vnstatd = startVnstatd(dir.path());
+  QDir(dir.path()).mkdir("vnstat");
+  const pid_t vnstatd = startVnstatd(dir.filePath("vnstat"));
   meter.start();
   QApplication::processEvents();
   const double selfBefore = cpuSecondsOfSelf();

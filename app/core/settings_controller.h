@@ -8,8 +8,8 @@
 #include <QColor>
 #include <QObject>
 
-#include "engine/preferences_store.h"
 #include "app/core/test_unit.h"
+#include "engine/preferences_store.h"
 #include "engine/value.h"
 
 // Stored by index (the position below); the names are what the host receives.

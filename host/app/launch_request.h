@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "host/meter/login_item.h"
+
 // What a start of the program asks for. Preferences hold every setting; the arguments only say how
-// the program was started: `--login` from the session's autostart entry, `--action <name>` from
+// the program was started: `--opened-at-login` from the session's autostart entry, `--action <name>` from
 // one of the desktop entry's actions ("RunSpeedTest", "DataUsage").
 struct LaunchRequest {
-  static constexpr const char* loginArgument = "--login";
+  static constexpr const char* loginArgument = LoginItem::openedAtLoginArgument;
   static constexpr const char* actionArgument = "--action";
 
   bool atLogin = false;

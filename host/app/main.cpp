@@ -5,14 +5,21 @@
 #include <QTimer>
 
 #include "engine/app_loader.h"
+#include "engine/engine_view.h"
 #include "engine/preferences_store.h"
 #include "host/app/app_delegate.h"
+#include "host/app/app_meter.h"
 #include "host/app/app_updater.h"
 #include "host/app/launch_request.h"
 #include "host/app/main_menu.h"
 #include "host/app/main_window.h"
 #include "host/app/quit_signals.h"
 #include "host/app/single_instance.h"
+#include "host/menubar/menu_bar_controller.h"
+#include "host/menubar/tray_menu_bar.h"
+#include "host/meter/meter_plugin.h"
+#include "host/meter/native_log.h"
+#include "host/metering/usage_store.h"
 
 namespace {
 
@@ -24,6 +31,34 @@ void handleLaunch(const LaunchRequest& request) {
     MainMenu::shared().runDockAction(request.action);
   else if (!request.atLogin)
     AppDelegate::reopen();
+}
+
+// What the window and menus ask of the meter service.
+void connectMeterToWindow() {
+  AppMeter::install({
+      [] { return MeterPlugin::shared() && MeterPlugin::shared()->meterEnabled(); },
+      [] { return MeterPlugin::shared() && MeterPlugin::shared()->menuBar().isVisible(); },
+      [] {
+        if (MeterPlugin::shared()) MeterPlugin::shared()->flush();
+      },
+      []() -> const engine::MethodChannel* {
+        return MeterPlugin::shared() ? &MeterPlugin::shared()->methodChannel() : nullptr;
+      },
+      [](const QString& line) { NativeLog::shared().add(line); },
+  });
+}
+
+// The tray item's menu opens the window and sends the App its commands, like the main menu.
+void connectTrayToWindow(MenuBarController& tray, AppUpdater* updater) {
+  tray.onOpenApp = [] { AppWindow::show(); };
+  tray.onCommand = [](const QString& name, int arg) {
+    AppWindow::show();
+    if (MeterPlugin::shared()) MeterPlugin::shared()->command(name, arg);
+  };
+  if (!updater) return;
+  QObject::disconnect(tray.updateItem, &QAction::triggered, nullptr, nullptr);
+  QObject::connect(tray.updateItem, &QAction::triggered, updater, &AppUpdater::check);
+  updater->setUpdate = [&tray](const std::optional<QString>& version) { tray.setUpdate(version); };
 }
 
 }  // namespace
@@ -52,12 +87,18 @@ int main(int argc, char** argv) {
 
   engine::PreferencesStore preferences(preferencesPath);
   MainWindow window(preferences);
-  // Meter wiring 1 of 2, once host_meter is linked: AppMeter::install(...) here, so that the updater
-  // already logs to the native log.
+  connectMeterToWindow();
   // Gone before the window and the application object, so that its alerts close while they can.
   const std::unique_ptr<AppUpdater> updater = AppUpdater::startIfConfigured(AppUpdater::built(), preferences);
-  // Meter wiring 2 of 2: create the tray item (after the updater, so that its update item is the
-  // updater's), register MeterPlugin under "MeterPlugin" and hand the updater the tray's setUpdate.
+
+  MenuBarController tray;
+  TrayMenuBar trayForMeter(tray);
+  connectTrayToWindow(tray, updater.get());
+  auto services = MeterPlugin::Services::forSystem(UsageStore::shared(), trayForMeter, preferences);
+  services.updaterState = [] { return AppUpdater::shared() ? AppUpdater::shared()->state() : engine::Value(); };
+  services.checkForUpdates = [] { return AppUpdater::shared() && AppUpdater::shared()->checkForUpdates(); };
+  // Before the App runs: its first calls find the meter's channels in place.
+  MeterPlugin::registerWith(window.engineView().registrarFor("MeterPlugin"), std::move(services));
 
   AppDelegate delegate(window, launch.atLogin);
   if (!launch.action.isEmpty())

@@ -4,9 +4,9 @@
 
 bool LoginItem::set(bool on) {
   if (const auto failure = on ? _register() : _unregister())
-    NativeLog::shared().add((on ? QStringLiteral("Login item register failed: ")
-                                : QStringLiteral("Login item unregister failed: ")) +
-                            *failure);
+    NativeLog::shared().add(
+        (on ? QStringLiteral("Login item register failed: ") : QStringLiteral("Login item unregister failed: ")) +
+        *failure);
   if (on && status() == Status::requiresApproval) openSystemSettings();
   return isOn();
 }

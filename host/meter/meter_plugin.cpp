@@ -5,6 +5,7 @@
 #include "engine/engine_view.h"
 #include "engine/preferences_store.h"
 #include "host/meter/hotspot_check.h"
+#include "host/meter/login_item.h"
 #include "host/meter/meter_menu_bar.h"
 #include "host/meter/native_log.h"
 #include "host/metering/usage_store.h"
@@ -30,6 +31,8 @@ MeterPlugin::Services MeterPlugin::Services::forSystem(UsageStore& store, MeterM
   s.androidHotspot = androidHotspotLease;
   s.pathMonitor = makePathMonitor(logLine);
   s.sessionMonitor = makeSessionMonitor(logLine);
+  s.launchAtLogin = LoginItem::isOn;
+  s.setLaunchAtLogin = LoginItem::set;
   s.store = &store;
   s.menuBar = &menuBar;
   s.prefs = &prefs;
@@ -44,9 +47,8 @@ MeterPlugin& MeterPlugin::registerWith(engine::PluginRegistrar& registrar, Servi
 
 MeterPlugin::MeterPlugin(engine::BinaryMessenger& messenger, Services s)
     : services(std::move(s)), channel(messenger, "qor/meter"), live(messenger, "qor/live") {
-  channel.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
-    handle(call, std::move(result));
-  });
+  channel.setMethodCallHandler(
+      [this](const engine::MethodCall& call, engine::MethodResult result) { handle(call, std::move(result)); });
   _setStreamHandler();
   connect(&timer, &QTimer::timeout, this, &MeterPlugin::tick);
 }
@@ -155,10 +157,8 @@ void MeterPlugin::tick() {
     lastTick = e;
     if (meterEnabled()) services.menuBar->update(rx, tx);
     if (liveSink) {
-      liveSink->success(engine::Map{{"rx", rx},
-                                    {"tx", tx},
-                                    {"net", networkType()},
-                                    {"ts", std::int64_t{services.now().toMSecsSinceEpoch()}}});
+      liveSink->success(engine::Map{
+          {"rx", rx}, {"tx", tx}, {"net", networkType()}, {"ts", std::int64_t{services.now().toMSecsSinceEpoch()}}});
     }
   }
   if (e - lastHotspotCheck >= hotspotCheckSeconds) {

@@ -128,8 +128,9 @@ void MeterPlugin::handle(const engine::MethodCall& call, MethodResult result) {
   } else if (method == "shareImage") {
     const engine::Bytes* png = argValue["png"].asBytes();
     std::optional<QString> file;
-    if (png) file = Share::writeSharedImage(QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())),
-                                            optionalString(argValue["name"]));
+    if (png)
+      file = Share::writeSharedImage(QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())),
+                                     optionalString(argValue["name"]));
     result.success(file ? Share::share({{{}, *file}}, argValue["anchor"]) : false);
   } else if (method == "updaterState") {
     result.success(services.updaterState ? services.updaterState() : Value());

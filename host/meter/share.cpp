@@ -28,7 +28,8 @@ QWidget* shareWindow() {
 
 QRect anchorRect(const QWidget& view, const engine::Value& anchor) {
   const engine::List* numbers = anchor.asList();
-  if (numbers && numbers->size() == 4 && std::all_of(numbers->begin(), numbers->end(), [](auto& n) { return n.isNumber(); })) {
+  if (numbers && numbers->size() == 4 &&
+      std::all_of(numbers->begin(), numbers->end(), [](auto& n) { return n.isNumber(); })) {
     return QRectF((*numbers)[0].numberOr(0), (*numbers)[1].numberOr(0), (*numbers)[2].numberOr(0),
                   (*numbers)[3].numberOr(0))
         .toRect();

@@ -162,10 +162,10 @@ TEST(LaunchRequest, ReadsTheLaunchArguments) {
   };
   for (const Case& c : std::vector<Case>{
            {{"Tavelin"}, {}},
-           {{"Tavelin", "--login"}, {true, ""}},
+           {{"Tavelin", "--opened-at-login"}, {true, ""}},
            {{"Tavelin", "--action", "DataUsage"}, {false, "DataUsage"}},
            {{"Tavelin", "--action"}, {}},
-           {{"Tavelin", "--unknown", "--login", "--action", "RunSpeedTest"}, {true, "RunSpeedTest"}},
+           {{"Tavelin", "--unknown", "--opened-at-login", "--action", "RunSpeedTest"}, {true, "RunSpeedTest"}},
        }) {
     const LaunchRequest parsed = LaunchRequest::parse(c.args);
     EXPECT_EQ(parsed, c.request) << c.args.join(' ').toStdString();

@@ -48,7 +48,9 @@ class LiveRate : public ::testing::Test {
     ASSERT_TRUE(run({"ip", "link", "add", a, "type", "veth", "peer", "name", b}));
     ASSERT_TRUE(run({"ip", "link", "set", a, "netns", meterSide, "name", "eth0"}));
     ASSERT_TRUE(run({"ip", "link", "set", b, "netns", senderSide, "name", "eth0"}));
-    const auto in = [](const QString& ns, QStringList command) { return run(QStringList{"ip", "netns", "exec", ns} + command); };
+    const auto in = [](const QString& ns, QStringList command) {
+      return run(QStringList{"ip", "netns", "exec", ns} + command);
+    };
     ASSERT_TRUE(in(meterSide, {"ip", "addr", "add", "10.213.0.1/24", "dev", "eth0"}));
     ASSERT_TRUE(in(senderSide, {"ip", "addr", "add", "10.213.0.2/24", "dev", "eth0"}));
     for (const QString& ns : {meterSide, senderSide}) {

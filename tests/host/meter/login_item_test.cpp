@@ -18,9 +18,7 @@ class LoginItemTest : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     logStart = NativeLog::shared().lines().size();
   }
-  void TearDown() override {
-    qputenv("XDG_CONFIG_HOME", saved);
-  }
+  void TearDown() override { qputenv("XDG_CONFIG_HOME", saved); }
 
   QString entryPath() const { return config.filePath("autostart/tavelin.desktop"); }
   void writeEntry(const QByteArray& text) {

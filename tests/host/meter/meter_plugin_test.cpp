@@ -266,7 +266,8 @@ TEST_F(Meter, SetConfigStoresOnlyWellTypedKeysAndRedraws) {
   EXPECT_EQ(prefs->getString("meter.menuBarStyle"), "colour");
   EXPECT_EQ(prefs->getInt("meter.accent"), 0xFF3D7BFA) << "only the low 32 bits";
   EXPECT_FALSE(prefs->contains("meter.lockScreen"));
-  EXPECT_EQ(call("getConfig").value, Value(Map{{"unitBits", true}, {"iconMode", "download"}, {"menuBarStyle", "colour"}}));
+  EXPECT_EQ(call("getConfig").value,
+            Value(Map{{"unitBits", true}, {"iconMode", "download"}, {"menuBarStyle", "colour"}}));
 
   EXPECT_EQ(call("setConfig").value, Value(true)) << "no map still applies the configuration";
 }
@@ -281,10 +282,10 @@ TEST_F(Meter, UsageCallsBookSamplesOnTheUsageQueue) {
   EXPECT_EQ(today.value["wifiRx"], Value(4000));
   EXPECT_EQ(today.value["wifiTx"], Value(100));
 
-  EXPECT_EQ(call("debugAddUsage", List{Map{{"day", "2024-01-02"}, {"wifiRx", 100}, {"mobileTx", "many"}},
-                                       Map{{"wifiRx", 5}}})
-                .value,
-            Value(2));
+  EXPECT_EQ(
+      call("debugAddUsage", List{Map{{"day", "2024-01-02"}, {"wifiRx", 100}, {"mobileTx", "many"}}, Map{{"wifiRx", 5}}})
+          .value,
+      Value(2));
   MethodReply january = call("getUsage", Map{{"from", "2024-01-01"}, {"to", "2024-01-31"}});
   ASSERT_EQ(january.value.asList()->size(), 1u);
   EXPECT_EQ(january.value.asList()->front()["wifiRx"], Value(100));
@@ -343,10 +344,11 @@ TEST_F(Meter, SamplesOnlyWhenTheClassificationChangesOrEveryThirtySeconds) {
 
 TEST_F(Meter, MenuChoicesAndCommandsReachTheApp) {
   std::vector<engine::MethodCall> received;
-  engine::MethodChannel(*app, "qor/meter").setMethodCallHandler([&](const engine::MethodCall& c, engine::MethodResult r) {
-    received.push_back(c);
-    r.success();
-  });
+  engine::MethodChannel(*app, "qor/meter")
+      .setMethodCallHandler([&](const engine::MethodCall& c, engine::MethodResult r) {
+        received.push_back(c);
+        r.success();
+      });
   startMeter();
   menuBar.onChange("menuBarStyle", "classic");
   meter->command("page", 2);
@@ -370,7 +372,8 @@ TEST_F(Meter, MenuAsksForTodaysUsage) {
 TEST_F(Meter, DeviceInfoAndNativeLogs) {
   startMeter();
   MethodReply info = call("getDeviceInfo");
-  for (const char* key : {"manufacturer", "model", "macos", "appVersion"}) EXPECT_TRUE(info.value[key].isString()) << key;
+  for (const char* key : {"manufacturer", "model", "macos", "appVersion"})
+    EXPECT_TRUE(info.value[key].isString()) << key;
   EXPECT_TRUE(info.value["appBuild"].isInt());
   EXPECT_EQ(info.value["meterRunning"], Value(true));
   EXPECT_EQ(info.value["launchAtLogin"], Value(false));

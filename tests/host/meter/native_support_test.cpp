@@ -34,17 +34,12 @@ TEST(SerialQueue, RunsTasksInOrderAndSyncWaits) {
 
 TEST(Share, SafeFileNameNeverLeavesItsFolder) {
   const std::pair<std::optional<QString>, QString> cases[] = {
-      {"a/b:c\\d", "a-b-c-d"},
-      {" .report. ", "report"},
-      {"...", "Tavelin"},
-      {std::nullopt, "Tavelin"},
-      {"", "Tavelin"},
-      {"../../etc/passwd", "-..-etc-passwd"},
-      {"..", "Tavelin"},
-      {"tab\there", "tab-here"},
-      {"Speed test 12.5 Mbit", "Speed test 12.5 Mbit"},
+      {"a/b:c\\d", "a-b-c-d"},   {" .report. ", "report"},  {"...", "Tavelin"},
+      {std::nullopt, "Tavelin"}, {"", "Tavelin"},           {"../../etc/passwd", "-..-etc-passwd"},
+      {"..", "Tavelin"},         {"tab\there", "tab-here"}, {"Speed test 12.5 Mbit", "Speed test 12.5 Mbit"},
   };
-  for (const auto& [name, expected] : cases) EXPECT_EQ(Share::safeFileName(name), expected) << name.value_or("<none>").toStdString();
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(Share::safeFileName(name), expected) << name.value_or("<none>").toStdString();
 }
 
 TEST(Share, ImageIsTheOnlyFileOfTheShareFolder) {
