@@ -11,6 +11,7 @@
 #include "app/core/fonts.h"
 #include "app/core/meter_channel.h"
 #include "app/core/theme.h"
+#include "app/features/live/live_controller.h"
 #include "engine/app_entry.h"
 #include "engine/preferences_store.h"
 
@@ -39,6 +40,8 @@ QCoro::Task<> start(QWidget* host) {
   static engine::PreferencesStore preferences(engine::PreferencesStore::defaultPath("app"));
   co_await CrashReporting::init(preferences);
   buildRoot(host);
+  // Live rates are kept from the start, before any screen asks for them.
+  new LiveController(MeterChannel::trayShown(), host);
 }
 
 }  // namespace
