@@ -1,6 +1,5 @@
 // The counters on Linux: rtnetlink stands in for the interface-list and per-interface sysctl
 // reads, /proc for the boot's identity.
-#include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "host/metering/interface_addresses.h"
 #include "host/metering/netlink_links.h"
 #include "host/metering/traffic_counters.h"
 
@@ -72,23 +72,6 @@ std::optional<std::vector<NetlinkLink>> getLinks(bool dump, std::uint32_t index)
   return links;
 }
 
-InterfaceAddress addressOf(const ifaddrs& entry) {
-  InterfaceAddress address;
-  address.name = entry.ifa_name;
-  if (entry.ifa_addr->sa_family == AF_INET) {
-    const auto& in = reinterpret_cast<const sockaddr_in&>(*entry.ifa_addr).sin_addr;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(&in);
-    address.family = AddressFamily::ipv4;
-    address.bytes.assign(b, b + 4);
-  } else if (entry.ifa_addr->sa_family == AF_INET6) {
-    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(*entry.ifa_addr).sin6_addr;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(&in6);
-    address.family = AddressFamily::ipv6;
-    address.bytes.assign(b, b + 16);
-  }
-  return address;
-}
-
 class LinuxCounters final : public CounterPlatform {
  public:
   std::optional<std::vector<ListedLink>> interfaceList() override {
@@ -109,15 +92,7 @@ class LinuxCounters final : public CounterPlatform {
     return LinkStats{std::move(links->front().name), *links->front().stats64};
   }
 
-  std::optional<std::vector<InterfaceAddress>> interfaceAddresses() override {
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return std::nullopt;
-    const std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owned(list, ::freeifaddrs);
-    std::vector<InterfaceAddress> addresses;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
-      if (entry->ifa_addr) addresses.push_back(addressOf(*entry));
-    return addresses;
-  }
+  std::optional<std::vector<InterfaceAddress>> interfaceAddresses() override { return readInterfaceAddresses(); }
 
   std::int64_t bootTime() override {
     std::ifstream stat("/proc/stat");

@@ -1,7 +1,6 @@
 // The counters on macOS: the routing sysctl for the interface list, the link MIB for one
 // interface's 64-bit statistics, and the kernel's boot records. The records are parsed by
 // mac_buffers.cpp, which is built and tested everywhere.
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/sysctl.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/metering/interface_addresses.h"
 #include "host/metering/mac_buffers.h"
 #include "host/metering/traffic_counters.h"
 
@@ -23,24 +23,6 @@ constexpr int ctlNet = 4, pfRoute = 17, netRtIflist2 = 6;
 constexpr int pfLink = 18, netlinkGeneric = 0, ifmibIfdata = 2, ifdataGeneral = 1;
 constexpr int ctlKern = 1, kernBoottime = 21;
 constexpr std::size_t ifmibdataSize = 180;
-constexpr int afInet6 = 30;
-
-InterfaceAddress addressOf(const ifaddrs& entry) {
-  InterfaceAddress address;
-  address.name = entry.ifa_name;
-  if (entry.ifa_addr->sa_family == AF_INET) {
-    const auto& in = reinterpret_cast<const sockaddr_in&>(*entry.ifa_addr).sin_addr;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(&in);
-    address.family = AddressFamily::ipv4;
-    address.bytes.assign(b, b + 4);
-  } else if (entry.ifa_addr->sa_family == afInet6) {
-    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(*entry.ifa_addr).sin6_addr;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(&in6);
-    address.family = AddressFamily::ipv6;
-    address.bytes.assign(b, b + 16);
-  }
-  return address;
-}
 
 class MacCounters final : public CounterPlatform {
  public:
@@ -61,15 +43,7 @@ class MacCounters final : public CounterPlatform {
     return parseIfmibdata(buffer);
   }
 
-  std::optional<std::vector<InterfaceAddress>> interfaceAddresses() override {
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return std::nullopt;
-    const std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owned(list, ::freeifaddrs);
-    std::vector<InterfaceAddress> addresses;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
-      if (entry->ifa_addr) addresses.push_back(addressOf(*entry));
-    return addresses;
-  }
+  std::optional<std::vector<InterfaceAddress>> interfaceAddresses() override { return readInterfaceAddresses(); }
 
   std::int64_t bootTime() override {
     int mib[] = {ctlKern, kernBoottime};
