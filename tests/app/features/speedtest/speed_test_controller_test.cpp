@@ -111,11 +111,16 @@ TEST_F(SpeedTestControllerTest, ARunGoesThroughEveryPhaseAndStoresItsResult) {
   const struct {
     std::optional<std::string> city;
     QString server;
-  } cases[] = {{"Frankfurt", "Frankfurt"}, {std::nullopt, "FRA"}};
+    std::chrono::milliseconds phaseLength;
+  } cases[] = {
+      {"Frankfurt", "Frankfurt", 2500ms},  // long enough for an upload tick before 8 %
+      {std::nullopt, "FRA", 600ms},
+  };
   for (const auto& c : cases) {
     TestServer::Options options;
     options.city = c.city;
     serve(options);
+    phaseLength = c.phaseLength;
     seen.clear();
     madeFor.clear();
 
@@ -133,12 +138,15 @@ TEST_F(SpeedTestControllerTest, ARunGoesThroughEveryPhaseAndStoresItsResult) {
     EXPECT_EQ(firstOf(TestPhase::download).progress, 0);
     EXPECT_EQ(firstOf(TestPhase::upload).live, 0);
     EXPECT_EQ(firstOf(TestPhase::upload).progress, 0);
+    int earlyUploadTicks = 0;
     for (const Seen& s : seen) {
-      if (s.phase == TestPhase::upload && s.progress < 0.08) {
+      if (s.phase == TestPhase::upload && s.progress > 0 && s.progress < 0.08) {
+        ++earlyUploadTicks;
         EXPECT_EQ(s.live, 0) << "at " << s.progress;
         EXPECT_EQ(s.upSamples, 0) << "at " << s.progress;
       }
     }
+    EXPECT_GE(earlyUploadTicks, c.phaseLength > 2s ? 1 : 0);
     EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.phase == TestPhase::download; }), 4);
     EXPECT_FALSE(controller.downSamples().isEmpty());
     EXPECT_FALSE(controller.upSamples().isEmpty());
@@ -197,6 +205,27 @@ TEST_F(SpeedTestControllerTest, CancelAtAnyPointReturnsToIdleAndSavesNothing) {
   }
   EXPECT_TRUE(history.results().isEmpty());
   EXPECT_FALSE(logged("Speed test failed"));
+}
+
+TEST_F(SpeedTestControllerTest, DisposingOrDeletingTheControllerEndsItsRunQuietly) {
+  serve({});
+  for (const bool deleted : {false, true}) {
+    auto owned = std::make_unique<SpeedTestController>(history, [this](int seconds) { return makeEngine(seconds); });
+    int notified = 0;
+    QObject::connect(owned.get(), &SpeedTestController::changed, [&] { ++notified; });
+    auto run = owned->start(10);
+    ASSERT_TRUE(runUntil([&] { return owned->phase() == TestPhase::download; })) << "deleted " << deleted;
+    const int before = notified;
+    if (deleted) {
+      owned.reset();
+    } else {
+      owned->dispose();
+    }
+    awaitTask(std::move(run), 3000);
+    drainEvents();
+    EXPECT_EQ(notified, before) << "deleted " << deleted;
+  }
+  EXPECT_TRUE(history.results().isEmpty());
 }
 
 TEST_F(SpeedTestControllerTest, FailuresEndTheRunWithTheirMessage) {
