@@ -45,28 +45,12 @@ QCoro::Task<> SpeedTestController::start(int seconds) {
   if (busy()) co_return;
   _reset();
   const QPointer<SpeedTestController> self(this);
-  _checking = true;
-  QString network;
-  try {
-    network = co_await MeterChannel::networkType();
-  } catch (...) {
-    if (self) _checking = false;
-    throw;
-  }
-  if (!self) co_return;
-  state.network = network;
-  _checking = false;
-  if (std::exchange(_cancelPending, false)) co_return;
-  if (network == QLatin1String("none")) {
-    state.phase = TestPhase::failed;
-    state.error = offlineMessage;
-    _notify();
-    co_return;
-  }
+  const bool goOn = co_await _checkNetwork();
+  if (!self || !goOn) co_return;
 
   const Run run{self, makeEngine(seconds)};
   engine = run.engine;
-  AppLog::instance().i(QStringLiteral("Speed test start: %1, %2s per direction").arg(network).arg(seconds));
+  AppLog::instance().i(QStringLiteral("Speed test start: %1, %2s per direction").arg(state.network).arg(seconds));
   std::optional<QString> failure;
   QString detail;
   try {
@@ -80,6 +64,32 @@ QCoro::Task<> SpeedTestController::start(int seconds) {
   }
   if (failure && !run.stale()) _fail(*failure, detail);
   run.cleanUp();
+}
+
+QCoro::Task<bool> SpeedTestController::_checkNetwork() {
+  const QPointer<SpeedTestController> self(this);
+  _checking = true;
+  QString network;
+  try {
+    network = co_await MeterChannel::networkType();
+  } catch (...) {
+    if (self) {
+      _checking = false;
+      _cancelPending = false;  // a cancel of this start must not swallow the next one
+    }
+    throw;
+  }
+  if (!self) co_return false;
+  state.network = network;
+  _checking = false;
+  if (std::exchange(_cancelPending, false)) co_return false;
+  if (network == QLatin1String("none")) {
+    state.phase = TestPhase::failed;
+    state.error = offlineMessage;
+    _notify();
+    co_return false;
+  }
+  co_return true;
 }
 
 QCoro::Task<> SpeedTestController::_measure(Run run) {

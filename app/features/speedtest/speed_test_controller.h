@@ -93,6 +93,8 @@ class SpeedTestController : public QObject {
     void cleanUp() const;
   };
 
+  // Asks the host for the network type; false when the run must not go on (cancelled, offline).
+  QCoro::Task<bool> _checkNetwork();
   QCoro::Task<> _measure(Run run);
   QCoro::Task<> _save(Run run);
   void _fail(const QString& message, const QString& detail);
