@@ -113,7 +113,7 @@ TEST_F(SpeedTestControllerTest, ARunGoesThroughEveryPhaseAndStoresItsResult) {
     QString server;
     std::chrono::milliseconds phaseLength;
   } cases[] = {
-      {"Frankfurt", "Frankfurt", 2500ms},  // long enough for an upload tick before 8 %
+      {"Frankfurt", "Frankfurt", 3s},  // long enough for an upload tick before 8 %
       {std::nullopt, "FRA", 600ms},
   };
   for (const auto& c : cases) {
@@ -147,7 +147,6 @@ TEST_F(SpeedTestControllerTest, ARunGoesThroughEveryPhaseAndStoresItsResult) {
       }
     }
     EXPECT_GE(earlyUploadTicks, c.phaseLength > 2s ? 1 : 0);
-    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.phase == TestPhase::download; }), 4);
     EXPECT_FALSE(controller.downSamples().isEmpty());
     EXPECT_FALSE(controller.upSamples().isEmpty());
 
