@@ -68,7 +68,7 @@ void TestServer::_routes() {
     ++downloads;
     response.status = options.status;
     response.set_header("cf-ray", options.ray);
-    response.set_header("cf-meta-city", options.city);
+    if (options.city) response.set_header("cf-meta-city", *options.city);
     response.set_header("cf-meta-ip", options.ip);
     const long long size = std::stoll(request.get_param_value("bytes"));
     if (options.status != 200 || size == 0) {

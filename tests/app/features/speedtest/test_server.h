@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -37,7 +38,7 @@ class TestServer {
     long long downloadCap = -1;    // when set: send this many bytes of each body, then hold the connection
     bool holdUploadReply = false;  // read each upload body, then hold the reply until the server stops
     std::string ray = "8a1b2c3d4e5f6071-FRA";
-    std::string city = "Frankfurt";
+    std::optional<std::string> city = "Frankfurt";  // no "cf-meta-city" header when absent
     std::string ip = "203.0.113.7";
   };
 
