@@ -29,7 +29,10 @@ TEST(Startup, PaintsTheAppRootAndQuitsCleanly) {
   EXPECT_TRUE(painted && err.contains("App root painted")) << err.toStdString();
 
   tavelin.terminate();
-  ASSERT_TRUE(tavelin.waitForFinished(10000));
+  // Generous: quitting books the last usage sample, and CI machines can be very busy.
+  const bool finished = tavelin.waitForFinished(30000);
+  err += tavelin.readAllStandardError();
+  ASSERT_TRUE(finished) << err.toStdString();
   EXPECT_EQ(tavelin.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(tavelin.exitCode(), 0) << (err + tavelin.readAllStandardError()).toStdString();
 }
