@@ -48,6 +48,10 @@ QPixmap blurred(const QPixmap& source, double radius) {
   return result;
 }
 
+QColor cardColor(const Theme& theme) {
+  return theme.brightness == Brightness::dark ? theme.colorScheme.surfaceContainerHigh : QColor(Qt::white);
+}
+
 // The 64 px circle with the dialog's icon in its tone.
 class IconCircle : public QWidget {
  public:
@@ -185,9 +189,8 @@ QWidget* DialogFrame::_buildCard(Content& content) {
   auto* surface = new DialogCard(this);
 
   auto* body = new QWidget;
-  body->setAttribute(Qt::WA_TranslucentBackground);
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(kSideMargin, 28, kSideMargin, 0);
+  column->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
   column->setSpacing(0);
   iconCircle = new QWidget(body);
   auto* circleRow = new QVBoxLayout(iconCircle);
@@ -215,7 +218,13 @@ QWidget* DialogFrame::_buildCard(Content& content) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  // The scrolling area is opaque in the card's colour and starts below the rounded corners.
+  QPalette surfaceColours = scroll->viewport()->palette();
+  surfaceColours.setColor(QPalette::Window, cardColor(theme));
+  scroll->viewport()->setPalette(surfaceColours);
+  scroll->viewport()->setBackgroundRole(QPalette::Window);
+  scroll->viewport()->setAutoFillBackground(true);
+  body->setAutoFillBackground(false);
   scroll->setWidget(body);
 
   auto* actions = new QVBoxLayout;
@@ -233,7 +242,7 @@ QWidget* DialogFrame::_buildCard(Content& content) {
   if (defaultIndex < 0 && !buttons.isEmpty()) defaultIndex = 0;
 
   auto* layout = new QVBoxLayout(surface);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(1, kContentTop, 1, 0);
   layout->setSpacing(0);
   layout->addWidget(scroll, 1);
   layout->addLayout(actions);
@@ -248,8 +257,7 @@ void DialogFrame::_layoutCard() {
   iconCircle->setVisible(dialogShowsIconCircle(height(), userTextScale(), hasExtra));
   const int width = std::min(kMaxCardWidth, this->width() - 2 * kSideMargin);
   auto* scroll = card->findChild<QScrollArea*>();
-  const int bodyHeight = scroll->widget()->heightForWidth(width) > 0 ? scroll->widget()->heightForWidth(width)
-                                                                     : scroll->widget()->sizeHint().height();
+  const int bodyHeight = kContentTop + scroll->widget()->layout()->totalHeightForWidth(width - 2);
   const int actionsHeight = card->layout()->itemAt(1)->sizeHint().height();
   const int height = std::min(bodyHeight + actionsHeight, this->height() - 2 * kVerticalMargin);
   card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);

@@ -47,6 +47,7 @@ class DialogFrame : public QWidget {
   static constexpr int kSideMargin = 24;
   static constexpr int kVerticalMargin = 16;
   static constexpr int kCornerRadius = 28;
+  static constexpr int kContentTop = 28;
   static constexpr int kIconCircle = 64;
   static constexpr int kIconSize = 28;
   static constexpr int kActionHeight = 50;
