@@ -1,5 +1,7 @@
 #include "app/core/app_icons.h"
 
+#include <memory>
+
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -37,6 +39,21 @@ QByteArray styled(const QByteArray& source, const QColor& color, double strokeWi
   return text;
 }
 
+// A parsed drawing for one name, colour and stroke width; animated elements draw the same icon on every
+// frame. The cache is dropped whole when it grows past a screenful of distinct looks.
+QSvgRenderer* _renderer(const QString& name, const QColor& color, double strokeWidth) {
+  static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+  const QString key =
+      name + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|') + QString::number(strokeWidth);
+  if (auto found = renderers.constFind(key); found != renderers.constEnd()) return found->get();
+  const QByteArray& source = svgSource(name);
+  if (source.isEmpty()) return nullptr;
+  auto renderer = std::make_shared<QSvgRenderer>(styled(source, color, strokeWidth));
+  if (!renderer->isValid()) return nullptr;
+  if (renderers.size() >= 256) renderers.clear();
+  return renderers.insert(key, renderer)->get();
+}
+
 }  // namespace
 
 namespace AppIcons {
@@ -44,11 +61,9 @@ namespace AppIcons {
 bool exists(const QString& name) { return !svgSource(name).isEmpty(); }
 
 bool paint(QPainter& painter, const QRectF& target, const QString& name, const QColor& color, double strokeWidth) {
-  const QByteArray& source = svgSource(name);
-  if (source.isEmpty()) return false;
-  QSvgRenderer renderer(styled(source, color, strokeWidth));
-  if (!renderer.isValid()) return false;
-  renderer.render(&painter, target);
+  QSvgRenderer* renderer = _renderer(name, color, strokeWidth);
+  if (renderer == nullptr) return false;
+  renderer->render(&painter, target);
   return true;
 }
 

@@ -7,7 +7,7 @@
 // Makes content a keyboard-reachable button: a pointing-hand cursor, a press by the pointer or by
 // Enter or Space, hover reported to a callback, and while it has keyboard focus a circular ring
 // 2.5 px wide in the text colour, `focusRingOutset` beyond the content's edges (inside this element,
-// which leaves room for it around the content).
+// which leaves room for it around the content). The content itself takes no pointer input.
 class PressTarget : public QWidget {
   Q_OBJECT
 
