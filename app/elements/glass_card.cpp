@@ -1,0 +1,113 @@
+#include "app/elements/glass_card.h"
+
+#include <cmath>
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/core/theme.h"
+
+GlassCard::GlassCard(QWidget* content, QMargins padding, double radius, QWidget* parent)
+    : QWidget(parent), body(content), cornerRadius(radius), shadow(new QGraphicsDropShadowEffect(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(padding);
+  if (content) layout->addWidget(content);
+  shadow->setOffset(0, kShadowOffsetY);
+  setGraphicsEffect(shadow);
+  ripple.setStartValue(0.0);
+  ripple.setEndValue(1.0);
+  ripple.setDuration(kRippleMs);
+  connect(&ripple, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  _updateShadow();
+}
+
+void GlassCard::setGradient(std::optional<QLinearGradient> value) {
+  gradient = std::move(value);
+  _updateShadow();
+  update();
+}
+
+void GlassCard::setBorderColor(std::optional<QColor> value) {
+  borderColor = std::move(value);
+  update();
+}
+
+void GlassCard::setOnTap(std::function<void()> action) {
+  onTap = std::move(action);
+  setCursor(onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+QColor GlassCard::shadowColor() const {
+  const Theme& theme = Theme::of(this);
+  if (gradient) {
+    QColor c = theme.brand.accent;
+    c.setAlphaF(float(kGradientShadowOpacity));
+    return c;
+  }
+  if (theme.brightness == Brightness::light) return QColor(0, 0, 0, int(std::lround(255 * kLightShadowOpacity)));
+  return Qt::transparent;
+}
+
+double GlassCard::shadowBlur() const { return gradient ? kGradientShadowBlur : kLightShadowBlur; }
+
+void GlassCard::_updateShadow() {
+  const QColor color = shadowColor();
+  shadow->setEnabled(color.alpha() > 0);
+  shadow->setColor(color);
+  shadow->setBlurRadius(shadowBlur());
+}
+
+void GlassCard::changeEvent(QEvent* event) {
+  // applyTheme changes the palette, which is the sign that the theme changed.
+  if (event->type() == QEvent::PaletteChange) _updateShadow();
+  QWidget::changeEvent(event);
+}
+
+void GlassCard::showEvent(QShowEvent* event) {
+  _updateShadow();
+  QWidget::showEvent(event);
+}
+
+void GlassCard::paintEvent(QPaintEvent*) {
+  const Theme& theme = Theme::of(this);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double border = gradient ? 0 : (borderColor ? kCustomBorderWidth : kBorderWidth);
+  const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+  QPainterPath shape;
+  shape.addRoundedRect(box, cornerRadius, cornerRadius);
+  if (gradient) {
+    QLinearGradient fill = *gradient;
+    fill.setCoordinateMode(QGradient::ObjectMode);
+    painter.fillPath(shape, fill);
+  } else {
+    painter.fillPath(shape, theme.brightness == Brightness::dark ? theme.brand.glass : QColor(Qt::white));
+    painter.strokePath(shape, QPen(borderColor.value_or(theme.brand.glassBorder), border));
+  }
+  if (ripple.state() == QAbstractAnimation::Running) {
+    const double t = ripple.currentValue().toDouble();
+    const double reach = std::hypot(width(), height());
+    QColor ink = theme.colorScheme.onSurface;
+    ink.setAlphaF(float(0.12 * (1 - t)));
+    painter.setClipPath(shape);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawEllipse(rippleCentre, reach * t, reach * t);
+  }
+}
+
+void GlassCard::mousePressEvent(QMouseEvent* event) {
+  if (!onTap) return QWidget::mousePressEvent(event);
+  rippleCentre = event->position();
+  ripple.stop();
+  ripple.start();
+}
+
+void GlassCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (!onTap) return QWidget::mouseReleaseEvent(event);
+  if (rect().contains(event->position().toPoint())) onTap();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "app/core/frame_pacing.h"
+#include "app/core/text_style.h"
+
+// Shows a number that glides: a new number moves the shown value from what is shown at that moment to
+// the new one over the duration with an ease-out cubic curve, on the paced ticker. The first number
+// shows at once, and so does every number while the user asks for reduced motion. Subclasses draw the
+// shown value; a plain RollingValue hands it to its builder on every frame.
+class RollingValue : public QWidget {
+  Q_OBJECT
+
+ public:
+  using Builder = std::function<void(double shown)>;
+
+  RollingValue(double value, int durationMs, Builder builder = {}, QWidget* parent = nullptr);
+
+  void setValue(double value);
+  double value() const { return to; }
+  double shownValue() const { return shown; }
+  bool isGliding() const { return ticker.isActive(); }
+  int durationMs() const { return duration; }
+
+ protected:
+  // Called with every new shown value; the default calls the builder and repaints.
+  virtual void showValue(double value);
+
+ private:
+  void _tick(std::chrono::milliseconds elapsed);
+
+  int duration;
+  Builder builder;
+  double from = 0;
+  double to = 0;
+  double shown = 0;
+  PacedTicker ticker;
+};
+
+// An amount of data in bytes as formatBytes text, gliding over 700 ms. With a line limit of one it
+// never wraps; otherwise it wraps between words.
+class AnimatedValue : public RollingValue {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDurationMs = 700;
+
+  AnimatedValue(double bytes, TextStyle style, int maxLines = 1, QWidget* parent = nullptr);
+
+  QString text() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QFont _font() const;
+  TextStyle style;
+  int maxLines;
+};
+
+// A live rate as formatLiveSpeed text, gliding over 900 ms: the number at 36 px, bold, line height 1,
+// then 6 px, then the unit in the small title style, semi-bold, in the text colour at 70 %, both on
+// one baseline.
+class SpeedText : public RollingValue {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDurationMs = 900;
+  static constexpr double kNumberSize = 36;
+  static constexpr int kUnitGap = 6;
+  static constexpr double kUnitOpacity = 0.7;
+
+  SpeedText(double bytesPerSecond, bool bits, QWidget* parent = nullptr);
+
+  void setBits(bool value);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QFont _numberFont() const;
+  QFont _unitFont() const;
+  bool bits;
+};

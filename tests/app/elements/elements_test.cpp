@@ -1,0 +1,202 @@
+#include <cmath>
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/core/frame_pacing.h"
+#include "app/core/theme.h"
+#include "app/elements/bouncing_arrow.h"
+#include "app/elements/glass_card.h"
+#include "app/elements/pill.h"
+#include "app/elements/rolling_value.h"
+#include "app/elements/section_title.h"
+#include "app/elements/stat_tile.h"
+#include "tests/support/event_loop.h"
+
+namespace {
+
+// A shown, themed window; pacing stays as the App runs it unless a test switches it off.
+class ElementsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(400, 300);
+    applyTheme(&window, buildTheme(QColor::fromRgba(kDefaultAccent), Brightness::light));
+    window.show();
+  }
+  void TearDown() override { FramePacing::setReducedMotion(false); }
+
+  void setBrightness(Brightness brightness) {
+    applyTheme(&window, buildTheme(QColor::fromRgba(kDefaultAccent), brightness));
+  }
+
+  QWidget window;
+};
+
+TEST_F(ElementsTest, RollingValueGlidesAndRestartsFromWhatIsShown) {
+  std::vector<double> built;
+  auto* rolling = new RollingValue(
+      10, 300, [&](double v) { built.push_back(v); }, &window);
+  rolling->show();
+  EXPECT_EQ(rolling->shownValue(), 10) << "the first number shows at once";
+  EXPECT_TRUE(built.empty());
+
+  rolling->setValue(110);
+  ASSERT_TRUE(runUntil([&] { return rolling->shownValue() > 40; }));
+  const double midway = rolling->shownValue();
+  EXPECT_LT(midway, 110);
+  rolling->setValue(0);
+  ASSERT_TRUE(runUntil([&] { return !built.empty() && built.back() != midway; }));
+  // The new glide starts where the old one was, so it moves down from there without a jump.
+  EXPECT_LE(built.back(), midway);
+  EXPECT_GT(built.back(), midway - 40);
+  ASSERT_TRUE(runUntil([&] { return !rolling->isGliding(); }));
+  EXPECT_EQ(rolling->shownValue(), 0);
+  EXPECT_EQ(built.back(), 0);
+}
+
+TEST_F(ElementsTest, RollingValueSnapsUnderReducedMotionAndIgnoresAnEqualNumber) {
+  auto* rolling = new RollingValue(5, 700, {}, &window);
+  rolling->show();
+  rolling->setValue(5);
+  EXPECT_FALSE(rolling->isGliding());
+  FramePacing::setReducedMotion(true);
+  rolling->setValue(50);
+  EXPECT_FALSE(rolling->isGliding());
+  EXPECT_EQ(rolling->shownValue(), 50);
+}
+
+TEST_F(ElementsTest, HiddenRollingValueCatchesUpWhenShownAgain) {
+  auto* rolling = new AnimatedValue(0, Theme::of(&window).textTheme.titleLarge, 1, &window);
+  rolling->show();
+  rolling->setValue(2048);
+  rolling->hide();
+  drainEvents(AnimatedValue::kDurationMs + 100);
+  EXPECT_LT(rolling->shownValue(), 2048) << "no ticks while hidden";
+  rolling->show();
+  ASSERT_TRUE(runUntil([&] { return !rolling->isGliding(); }));
+  EXPECT_EQ(rolling->text(), "2 KB");
+}
+
+TEST_F(ElementsTest, SpeedTextShowsTheLiveRateInBitsOrBytes) {
+  auto* speed = new SpeedText(1.5e6, true, &window);
+  EXPECT_EQ(speed->durationMs(), SpeedText::kDurationMs);
+  const QSize bitsSize = speed->sizeHint();
+  speed->setBits(false);
+  EXPECT_NE(speed->sizeHint().width(), bitsSize.width());
+  EXPECT_EQ(speed->sizeHint().height(), int(SpeedText::kNumberSize));
+}
+
+TEST_F(ElementsTest, BouncingArrowCopiesMoveTheirWayAndFade) {
+  struct Case {
+    double phase;
+    bool down;
+    BouncingArrow::Copy leading, entering;
+  };
+  const Case cases[] = {
+      {0.0, true, {0, 1}, {-18, 0}},        {0.25, true, {4.5, 1}, {-13.5, 0.5}},  {0.5, true, {9, 1}, {-9, 1}},
+      {0.75, true, {13.5, 0.5}, {-4.5, 1}}, {0.25, false, {-4.5, 1}, {13.5, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phase << (c.down ? " down" : " up"));
+    const auto lead = BouncingArrow::leading(c.phase, c.down);
+    const auto enter = BouncingArrow::entering(c.phase, c.down);
+    EXPECT_DOUBLE_EQ(lead.offset, c.leading.offset);
+    EXPECT_DOUBLE_EQ(lead.opacity, c.leading.opacity);
+    EXPECT_DOUBLE_EQ(enter.offset, c.entering.offset);
+    EXPECT_DOUBLE_EQ(enter.opacity, c.entering.opacity);
+  }
+}
+
+TEST_F(ElementsTest, BouncingArrowCyclesWhileActiveAndRunsBackWhenStopped) {
+  auto* arrow = new BouncingArrow("arrow-down", Qt::red, false, &window);
+  arrow->show();
+  EXPECT_FALSE(arrow->isMoving());
+  arrow->setActive(true);
+  ASSERT_TRUE(runUntil([&] { return arrow->phase() > 0.3; }));
+  arrow->setActive(false);
+  EXPECT_TRUE(arrow->isMoving()) << "it runs back to the start";
+  ASSERT_TRUE(runUntil([&] { return !arrow->isMoving(); }, 1000));
+  EXPECT_EQ(arrow->phase(), 0);
+
+  FramePacing::setReducedMotion(true);
+  arrow->setActive(true);
+  EXPECT_FALSE(arrow->isMoving());
+}
+
+TEST_F(ElementsTest, GlassCardShadowFollowsGradientAndBrightness) {
+  struct Case {
+    Brightness brightness;
+    bool gradient;
+    bool casts;
+    double blur;
+  };
+  auto* card = new GlassCard(new QLabel("content"), {20, 20, 20, 20}, 24, &window);
+  card->show();
+  for (const Case c :
+       {Case{Brightness::light, false, true, GlassCard::kLightShadowBlur}, Case{Brightness::dark, false, false, 0},
+        Case{Brightness::light, true, true, 28}, Case{Brightness::dark, true, true, 28}}) {
+    SCOPED_TRACE(testing::Message() << (c.brightness == Brightness::dark ? "dark" : "light")
+                                    << (c.gradient ? " with gradient" : ""));
+    setBrightness(c.brightness);
+    if (c.gradient) {
+      card->setGradient(QLinearGradient(0, 0, 1, 1));
+    } else {
+      card->setGradient(std::nullopt);
+    }
+    const QColor shadow = card->shadowColor();
+    EXPECT_EQ(shadow.alpha() > 0, c.casts);
+    if (!c.casts) continue;
+    EXPECT_DOUBLE_EQ(card->shadowBlur(), c.blur);
+    if (c.gradient) {
+      EXPECT_EQ(shadow.rgb(), Brand::of(card).accent.rgb());
+      EXPECT_NEAR(shadow.alphaF(), 0.32, 0.01);
+    } else {
+      EXPECT_EQ(shadow.rgb(), QColor(Qt::black).rgb());
+      EXPECT_NEAR(shadow.alphaF(), 0.05, 0.005);
+    }
+  }
+}
+
+TEST_F(ElementsTest, GlassCardTapRunsItsAction) {
+  int taps = 0;
+  auto* card = new GlassCard(new QLabel("tap me"), {20, 20, 20, 20}, 24, &window);
+  card->resize(200, 100);
+  card->show();
+  QTest::mouseClick(card, Qt::LeftButton);
+  EXPECT_EQ(taps, 0);
+  card->setOnTap([&] { ++taps; });
+  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 50));
+  EXPECT_EQ(taps, 1);
+}
+
+TEST_F(ElementsTest, PillGlidesToANewColourAndSize) {
+  auto* pill = new Pill("wifi", "Wi-Fi", std::nullopt, &window);
+  pill->show();
+  EXPECT_EQ(pill->shownColor(), Theme::of(&window).mutedText()) << "muted by default";
+  const QSize small = pill->sizeHint();
+  pill->setLabel("Ethernet connection");
+  pill->setColor(QColor(Qt::blue));
+  EXPECT_EQ(pill->sizeHint(), small) << "the change starts from the old size";
+  ASSERT_TRUE(runUntil([&] { return pill->shownColor() == QColor(Qt::blue); }, Pill::kChangeMs + 500));
+  EXPECT_GT(pill->sizeHint().width(), small.width());
+}
+
+TEST_F(ElementsTest, SectionTitleIsUpperCaseWithItsMargins) {
+  SectionTitle title("Data usage");
+  EXPECT_EQ(title.text(), "DATA USAGE");
+  EXPECT_GT(title.sizeHint().height(), SectionTitle::kMargins.top() + SectionTitle::kMargins.bottom());
+}
+
+TEST_F(ElementsTest, StatTileShrinksItsValueAndCutsItsLabel) {
+  auto* tile = new StatTile("gauge", Qt::red, "123.45 Mbps", "Average download speed", &window);
+  tile->resize(tile->sizeHint());
+  EXPECT_DOUBLE_EQ(tile->valueScale(), 1.0);
+  EXPECT_EQ(tile->shownLabel(), "Average download speed");
+  tile->resize(60, tile->sizeHint().height());
+  EXPECT_LT(tile->valueScale(), 1.0);
+  EXPECT_TRUE(tile->shownLabel().endsWith(QChar(0x2026)));
+}
+
+}  // namespace
