@@ -16,7 +16,13 @@ struct BinaryMessenger::Link {
   QObject context;
   std::map<std::string, Handler> handlers[2];
 
-  void post(std::function<void()> work) { QMetaObject::invokeMethod(&context, std::move(work), Qt::QueuedConnection); }
+  // While the application object is being destroyed, nothing posted would ever run, and its final
+  // sweep of pending events holds the lock that posting takes: a reply sent from a destructor run by
+  // that sweep would wait on it for ever. So nothing is posted then.
+  void post(std::function<void()> work) {
+    if (QCoreApplication::closingDown() || !QCoreApplication::instance()) return;
+    QMetaObject::invokeMethod(&context, std::move(work), Qt::QueuedConnection);
+  }
 };
 
 std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> BinaryMessenger::createPair() {

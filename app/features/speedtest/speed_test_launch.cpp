@@ -1,17 +1,21 @@
 #include "app/features/speedtest/speed_test_launch.h"
 
 #include "app/core/meter_channel.h"
+#include "app/elements/app_dialog.h"
 
 namespace {
 
 // Set while a start checks the network or waits for the user's answer.
 bool asking = false;
 
-QCoro::Task<bool> confirmByDefault(QWidget*) { co_return true; }
+QCoro::Task<bool> confirmInDialog(QWidget* screen) {
+  return showConfirmDialog(screen, SpeedTestLaunch::hotspotConfirm, QStringLiteral("gauge"),
+                           SpeedTestLaunch::hotspotMessage, SpeedTestLaunch::hotspotTitle);
+}
 
 }  // namespace
 
-SpeedTestLaunch::HotspotQuestion SpeedTestLaunch::askHotspot = confirmByDefault;
+SpeedTestLaunch::HotspotQuestion SpeedTestLaunch::askHotspot = confirmInDialog;
 
 QCoro::Task<> SpeedTestLaunch::start(QPointer<QWidget> screen, SettingsController& settings,
                                      SpeedTestController& controller) {

@@ -25,7 +25,7 @@ class SpeedTestLaunch {
   // Shows the hotspot question (with a speedometer icon, the texts above) over `screen`; true when
   // the user chose to run the test.
   using HotspotQuestion = std::function<QCoro::Task<bool>(QWidget* screen)>;
-  // Answers yes until the App's confirmation dialog is put in.
+  // The App's confirmation dialog; tests put their own answer here.
   static HotspotQuestion askHotspot;
 
   // Starts a test of the "testSeconds" setting unless the controller is busy or another start is
