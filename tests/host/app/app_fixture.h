@@ -6,11 +6,14 @@
 #include <vector>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "engine/preferences_store.h"
 #include "host/app/app_meter.h"
 #include "host/app/app_window.h"
+#include "host/app/main_window.h"
 
 // A meter service as the application sees it, with the App's end of a real "qor/meter" channel
 // that records every call the host makes.
@@ -44,5 +47,18 @@ struct MeterFixture : ::testing::Test {
   void TearDown() override {
     AppMeter::reset();
     QApplication::setQuitOnLastWindowClosed(true);
+  }
+};
+
+// The same, with a main window whose preferences live in a folder of its own.
+struct WindowFixture : MeterFixture {
+  QTemporaryDir dir;
+  std::unique_ptr<engine::PreferencesStore> prefs;
+  std::unique_ptr<MainWindow> window;
+
+  void SetUp() override {
+    MeterFixture::SetUp();
+    prefs = std::make_unique<engine::PreferencesStore>(dir.filePath("host.json"));
+    window = std::make_unique<MainWindow>(*prefs);
   }
 };

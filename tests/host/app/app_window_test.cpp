@@ -16,16 +16,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct AppWindowTest : MeterFixture {
-  QTemporaryDir dir;
-  std::unique_ptr<engine::PreferencesStore> prefs;
-  std::unique_ptr<MainWindow> window;
-
-  void SetUp() override {
-    MeterFixture::SetUp();
-    prefs = std::make_unique<engine::PreferencesStore>(dir.filePath("host.json"));
-    window = std::make_unique<MainWindow>(*prefs);
-  }
+struct AppWindowTest : WindowFixture {
+  void SetUp() override { WindowFixture::SetUp(); }
 
   // Starts the application around the window, as main does, and lets the launch run.
   AppDelegate* launch(bool atLogin, std::chrono::milliseconds grace = 200ms) {

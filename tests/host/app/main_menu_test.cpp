@@ -28,15 +28,9 @@ QAction* findItem(QMenuBar* bar, const QString& title) {
   return nullptr;
 }
 
-struct MainMenuTest : MeterFixture {
-  QTemporaryDir dir;
-  std::unique_ptr<engine::PreferencesStore> prefs;
-  std::unique_ptr<MainWindow> window;
-
+struct MainMenuTest : WindowFixture {
   void SetUp() override {
-    MeterFixture::SetUp();
-    prefs = std::make_unique<engine::PreferencesStore>(dir.filePath("host.json"));
-    window = std::make_unique<MainWindow>(*prefs);
+    WindowFixture::SetUp();
     AppWindow::window = window.get();
     MainMenu::shared().install(*window);
   }

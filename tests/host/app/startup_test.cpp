@@ -5,15 +5,25 @@
 
 #include "tests/support/event_loop.h"
 
-// Runs the real program the way a user does, on Qt's offscreen platform, with its own home folder.
-TEST(Startup, PaintsTheAppRootAndQuitsCleanly) {
-  QTemporaryDir home;
-  QProcess tavelin;
+namespace {
+
+// The program on Qt's offscreen platform with a home folder of its own.
+QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home) {
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("HOME", home.path());
   env.insert("XDG_CONFIG_HOME", home.filePath("config"));
   env.insert("XDG_DATA_HOME", home.filePath("data"));
+  return env;
+}
+
+}  // namespace
+
+// Runs the real program the way a user does, on Qt's offscreen platform, with its own home folder.
+TEST(Startup, PaintsTheAppRootAndQuitsCleanly) {
+  QTemporaryDir home;
+  QProcess tavelin;
+  const auto env = isolatedEnvironment(home);
   tavelin.setProcessEnvironment(env);
   tavelin.setProcessChannelMode(QProcess::SeparateChannels);
   tavelin.start(TAVELIN_BIN_DIR "/Tavelin", {});
@@ -40,11 +50,7 @@ TEST(Startup, PaintsTheAppRootAndQuitsCleanly) {
 // A launcher action while Tavelin runs goes to the running program; no second one starts.
 TEST(Startup, LaterStartHandsOverToTheRunningProgram) {
   QTemporaryDir home;
-  auto env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-  env.insert("XDG_DATA_HOME", home.filePath("data"));
+  const auto env = isolatedEnvironment(home);
   QProcess first, second;
   for (QProcess* p : {&first, &second}) p->setProcessEnvironment(env);
   first.start(TAVELIN_BIN_DIR "/Tavelin", {});
