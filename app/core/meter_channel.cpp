@@ -11,9 +11,15 @@
 
 namespace {
 
+constexpr qsizetype kMaxHeldCommands = 8;
+
 struct ChannelState {
   engine::BinaryMessenger* messenger = nullptr;
   bool listeningToNative = false;
+  // Commands that came before anyone received them (a desktop action that started the program), and
+  // whether a receiver was ever set: after the first one, a command without a receiver is dropped.
+  QList<std::pair<QString, std::int64_t>> heldCommands;
+  bool commandReceiverSeen = false;
   std::optional<QFuture<bool>> mobileData;
 };
 
@@ -39,8 +45,13 @@ void handleHostCall(const engine::MethodCall& call) {
   const engine::Map args = call.arguments.isMap() ? *call.arguments.asMap() : engine::Map{};
   if (call.method == "command") {
     const engine::Value& name = call.arguments["name"];
-    if (MeterChannel::onCommand && name.isString())
-      MeterChannel::onCommand(name.toQString(), call.arguments["arg"].intOr(0));
+    if (!name.isString()) return;
+    const std::int64_t arg = call.arguments["arg"].intOr(0);
+    ChannelState& state = channelState();
+    if (MeterChannel::onCommand)
+      MeterChannel::onCommand(name.toQString(), arg);
+    else if (!state.commandReceiverSeen && state.heldCommands.size() < kMaxHeldCommands)
+      state.heldCommands.append({name.toQString(), arg});
   } else if (call.method == "meterConfig") {
     if (MeterChannel::onConfig) MeterChannel::onConfig(args);
   } else if (call.method == "updater") {
@@ -80,6 +91,8 @@ void MeterChannel::attach(engine::BinaryMessenger& messenger) {
 
 void MeterChannel::detach() {
   channelState().messenger = nullptr;
+  channelState().heldCommands.clear();
+  channelState().commandReceiverSeen = false;
   channelState().mobileData.reset();
   liveStream().attach(nullptr);
 }
@@ -193,6 +206,15 @@ LiveStream& MeterChannel::liveStream() {
   // Never destroyed: subscriptions held by long-lived objects may outlast static destruction.
   static auto* stream = new LiveStream;
   return *stream;
+}
+
+void MeterChannel::setCommandReceiver(CommandReceiver receiver) {
+  ChannelState& state = channelState();
+  onCommand = std::move(receiver);
+  if (!onCommand) return;
+  state.commandReceiverSeen = true;
+  const auto held = std::exchange(state.heldCommands, {});
+  for (const auto& [name, arg] : held) ErrorHooks::guard([&] { onCommand(name, arg); });
 }
 
 void MeterChannel::_listenToNative() {

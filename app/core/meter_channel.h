@@ -79,9 +79,13 @@ class MeterChannel {
   static LiveStream& liveStream();
 
   // Receivers of the host's calls; each owner sets its own and clears it when it goes away.
-  static inline std::function<void(const QString& name, std::int64_t arg)> onCommand;
+  using CommandReceiver = std::function<void(const QString& name, std::int64_t arg)>;
+  static inline CommandReceiver onCommand;
   static inline std::function<void(const engine::Map& change)> onConfig;
   static inline std::function<void(const engine::Map& state)> onUpdater;
+  // Sets the command receiver. Commands that arrived before the first receiver was ever set are
+  // handed to it now, in order; once a receiver has been set, commands without one are dropped.
+  static void setCommandReceiver(CommandReceiver receiver);
   // Starts answering the host's calls; owners call it after setting their receiver.
   static void _listenToNative();
 

@@ -258,6 +258,20 @@ TEST_F(HostCalls, CallsWithoutAReceiverStillGetANullReply) {
   EXPECT_TRUE(commands.empty());
 }
 
+TEST_F(HostCalls, CommandsBeforeTheFirstReceiverAreHeldForItAndDroppedAfterItLeft) {
+  MeterChannel::onCommand = nullptr;
+  expectNullReply("command", Map{{"name", "runTest"}});
+  expectNullReply("command", Map{{"name", "page"}, {"arg", 2}});
+  EXPECT_TRUE(commands.empty());
+  MeterChannel::setCommandReceiver([this](const QString& name, std::int64_t arg) { commands.emplace_back(name, arg); });
+  EXPECT_EQ(commands, (std::vector<std::pair<QString, std::int64_t>>{{"runTest", 0}, {"page", 2}}));
+
+  MeterChannel::setCommandReceiver(nullptr);
+  expectNullReply("command", Map{{"name", "settings"}});
+  MeterChannel::setCommandReceiver([this](const QString& name, std::int64_t arg) { commands.emplace_back(name, arg); });
+  EXPECT_EQ(commands.size(), 2u);
+}
+
 TEST_F(HostCalls, AReceiverThatThrowsIsReportedAndTheHostStillGetsItsReply) {
   std::vector<QString> reported;
   const auto previous = ErrorHooks::onUncaughtError;
