@@ -1,22 +1,76 @@
 #include "app/app.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QPainter>
+#include <QVBoxLayout>
 
-CorvaneApp::CorvaneApp(QWidget* parent) : QWidget(parent) {
-  setObjectName("CorvaneApp");
-  setAutoFillBackground(false);
+#include "app/controller_scope.h"
+#include "app/core/settings_controller.h"
+#include "app/core/theme_transition.h"
+#include "app/features/history/history_controller.h"
+#include "app/features/live/live_controller.h"
+#include "app/features/speedtest/speed_test_controller.h"
+#include "app/home_shell.h"
+#include "app/window_shown.h"
+
+CorvaneApp::CorvaneApp(QWidget* parent) : QWidget(parent), transition(new ThemeTransition(this)) {
+  setObjectName(QStringLiteral("CorvaneApp"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  watch<SettingsController>(this, [this] { _applyTheme(); });
+  _applyTheme();
+  home = new HomeShell(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(home);
+}
+
+Brightness CorvaneApp::desktopBrightness() {
+  return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+void CorvaneApp::_applyTheme() {
+  const SettingsController& settings = read<SettingsController>(this);
+  switch (settings.themeMode()) {
+    case ThemeMode::system:
+      shownBrightness = desktopBrightness();
+      break;
+    case ThemeMode::light:
+      shownBrightness = Brightness::light;
+      break;
+    case ThemeMode::dark:
+      shownBrightness = Brightness::dark;
+      break;
+  }
+  transition->animateTo(buildTheme(settings.seed(), shownBrightness));
+}
+
+void CorvaneApp::changeEvent(QEvent* event) {
+  // The desktop switched between its light and dark palettes.
+  if (event->type() == QEvent::ApplicationPaletteChange) _applyTheme();
+  QWidget::changeEvent(event);
 }
 
 void CorvaneApp::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
-  painter.setPen(palette().windowText().color());
-  QFont title = font();
-  title.setPixelSize(QFontInfo(font()).pixelSize() * 2);
-  painter.setFont(title);
-  painter.drawText(rect(), Qt::AlignCenter, "Tavelin");
-  if (!painted) {
-    painted = true;
-    emit firstFramePainted();
-  }
+  painter.fillRect(rect(), Theme::of(this).pageBackground);
+  if (painted) return;
+  painted = true;
+  emit firstFramePainted();
+}
+
+QWidget* createApp(engine::PreferencesStore& preferences, std::shared_ptr<HistoryDb> db) {
+  auto* root = new QWidget;
+  auto* history = new HistoryController(std::move(db), root);
+  auto* scope = new ControllerScope(root);
+  scope->attach(root);
+  scope->provideLazy<SettingsController>([&preferences] { return new SettingsController(preferences); });
+  scope->provideValue(*history);
+  scope->provideLazy<SpeedTestController>([history] { return new SpeedTestController(*history); });
+  scope->provideNow(new LiveController(*new WindowShownFlag(root)));
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new CorvaneApp(root));
+  return root;
 }

@@ -1,21 +1,54 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
-// The App's root: everything the window shows is built inside it.
+#include "app/core/theme.h"
+
+class ControllerScope;
+class HistoryDb;
+class HomeShell;
+class ThemeTransition;
+namespace engine {
+class PreferencesStore;
+}
+
+// The App's root element: the home shell under the user's theme. It follows the theme mode and the
+// accent colour of the settings (the desktop's own light or dark palette for "system"), and a change
+// of theme glides over 450 ms.
 class CorvaneApp : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CorvaneApp(QWidget* parent = nullptr);
+  // Must be placed inside a controller scope.
+  explicit CorvaneApp(QWidget* parent);
+
+  HomeShell* shell() const { return home; }
+  // The theme the root shows once any change has finished.
+  Brightness brightness() const { return shownBrightness; }
+
+  // The brightness the desktop's own palette has.
+  static Brightness desktopBrightness();
 
  signals:
   // Emitted once, after the root's first frame has been painted.
   void firstFramePainted();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void _applyTheme();
+
+  ThemeTransition* transition;
+  HomeShell* home = nullptr;
+  Brightness shownBrightness = Brightness::light;
   bool painted = false;
 };
+
+// The root that the host's window shows: the App's controller scope around one CorvaneApp. The
+// history controller is made from `db`; the settings, speed-test controller are made on first lookup;
+// the live controller at once. `preferences` must outlive the root.
+QWidget* createApp(engine::PreferencesStore& preferences, std::shared_ptr<HistoryDb> db);

@@ -9,10 +9,10 @@
 class QPainter;
 
 // The App's stroked line icons: 24-unit drawings shipped as ":/assets/icons/<name>.svg", drawn in any
-// colour with any stroke width (in the drawing's 24 units). Names: "pulse", "gauge", "bar-chart",
-// "clock", "gear" (navigation); "wifi", "broadcast", "network-port", "shield-keyhole", "wifi-off",
-// "globe" (network kinds, see networkIcon); "arrow-up", "arrow-down", "share", "copy", "trash",
-// "close", "check", "info", "warning", "refresh", "play", "stop".
+// colour with any stroke width (in the drawing's 24 units). Names: "pulse-square", "gauge", "pie-chart",
+// "clock", "gear" (navigation); "pulse", "bar-chart"; "wifi", "broadcast", "network-port",
+// "shield-keyhole", "wifi-off", "globe" (network kinds, see networkIcon); "arrow-up", "arrow-down",
+// "share", "copy", "trash", "close", "check", "info", "warning", "refresh", "play", "stop".
 namespace AppIcons {
 
 inline constexpr double kDefaultStroke = 2.0;

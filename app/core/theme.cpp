@@ -148,6 +148,13 @@ const Theme& Theme::of(const QWidget* element) {
   return fallback;
 }
 
+QWidget* themedRoot(QWidget* element) {
+  for (QWidget* w = element; w != nullptr; w = w->parentWidget()) {
+    if (holderOf(w)) return w;
+  }
+  return element->window();
+}
+
 void applyTheme(QWidget* root, const Theme& theme) {
   loadAppFonts();
   if (ThemeHolder* holder = holderOf(root)) {

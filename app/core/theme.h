@@ -92,5 +92,9 @@ inline constexpr unsigned kDefaultAccent = 0xFFFF6D00;
 // The complete theme for the user's accent and a brightness.
 Theme buildTheme(const QColor& accent, Brightness brightness);
 
+// The widget whose theme governs `element` (its window when none does): what an overlay of the whole
+// App, such as a dialog, lies over.
+QWidget* themedRoot(QWidget* element);
+
 // Makes `theme` govern `root` and every widget below it: palette, default font and Theme::of.
 void applyTheme(QWidget* root, const Theme& theme);

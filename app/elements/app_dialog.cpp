@@ -4,12 +4,14 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "app/core/theme.h"
+
 QCoro::Task<std::optional<int>> showDialogFrame(QWidget* context, QList<DialogButtonSpec> actions, QString icon,
                                                 QString title, DialogOptions options) {
   if (context == nullptr || actions.isEmpty()) co_return std::nullopt;
   auto outcome = std::make_unique<DialogOutcome>();
   DialogFrame::Content content{icon, title, options.message, options.content, options.destructive, actions};
-  new DialogFrame(context->window(), content, outcome.get());
+  new DialogFrame(themedRoot(context), content, outcome.get());
   const std::optional<int> chosen = co_await qCoro(outcome.get(), &DialogOutcome::finished);
   if (!chosen || *chosen < 0) co_return std::nullopt;
   co_return *chosen;

@@ -25,8 +25,8 @@ struct DialogOptions {
   QString message;
 };
 
-// Shows the frame over the window of `context` and waits, without blocking, for an action (its index)
-// or a dismissal (none). Ends with none when the window goes away first.
+// Shows the frame over the App (the themed root of `context`, else its window) and waits, without
+// blocking, for an action (its index) or a dismissal (none). Ends with none when that root goes away first.
 QCoro::Task<std::optional<int>> showDialogFrame(QWidget* context, QList<DialogButtonSpec> actions, QString icon,
                                                 QString title, DialogOptions options);
 

@@ -29,7 +29,8 @@ QCoro::Task<> SpeedTestLaunch::start(QPointer<QWidget> screen, SettingsControlle
     throw;
   }
   asking = false;
-  if (!confirmed) co_return;
+  // The screen goes with the App's controllers; a start whose screen is gone has nothing to run on.
+  if (!confirmed || !screen) co_return;
   co_await controller.start(settings.testSeconds());
 }
 

@@ -48,10 +48,11 @@ QPixmap rendered(QWidget& widget) {
   return image;
 }
 
-const char* const kIconNames[] = {"pulse",      "gauge",        "bar-chart",      "clock",    "gear",  "wifi",
-                                  "broadcast",  "network-port", "shield-keyhole", "wifi-off", "globe", "arrow-up",
-                                  "arrow-down", "share",        "copy",           "trash",    "close", "check",
-                                  "info",       "warning",      "refresh",        "play",     "stop"};
+const char* const kIconNames[] = {"pulse",   "gauge",     "bar-chart",    "clock",          "gear",
+                                  "wifi",    "broadcast", "network-port", "shield-keyhole", "wifi-off",
+                                  "globe",   "arrow-up",  "arrow-down",   "share",          "copy",
+                                  "trash",   "close",     "check",        "info",           "warning",
+                                  "refresh", "play",      "stop",         "pulse-square",   "pie-chart"};
 
 TEST(AppIcons, EveryIconDrawsInItsColourAtEverySize) {
   for (const char* name : kIconNames) {

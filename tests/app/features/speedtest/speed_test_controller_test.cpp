@@ -346,6 +346,7 @@ TEST_F(SpeedTestLaunchTest, AsksBeforeTestingOverAHotspot) {
       {"mobile, screen closed meanwhile", "mobile", true, true, true, 0, false},
       {"mobile, warning off", "mobile", false, true, false, 0, true},
       {"wi-fi", "wifi", true, true, false, 0, true},
+      {"wi-fi, screen closed meanwhile", "wifi", true, true, true, 0, false},
   };
   for (const auto& c : cases) {
     host.reply("getNetworkType", c.network);

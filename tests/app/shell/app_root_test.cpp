@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "app/app.h"
+#include "app/controller_scope.h"
+#include "app/core/settings_controller.h"
+#include "app/core/theme_transition.h"
+#include "app/data/history_db.h"
+#include "app/features/live/live_controller.h"
+#include "tests/app/core/await_task.h"
+#include "tests/app/core/fake_host.h"
+
+namespace {
+
+// The App's real root in a window, over a fake host.
+struct AppRootTest : ::testing::Test {
+  QTemporaryDir dir;
+  engine::PreferencesStore preferences{dir.filePath("app.json")};
+  FakeHost host;
+  QWidget window;
+  QWidget* root = nullptr;
+
+  void make() {
+    window.resize(1120, 760);
+    root = createApp(preferences, awaitTask(HistoryDb::open(dir.filePath("speed_tests.db"))));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+  }
+  CorvaneApp* app() const { return root->findChild<CorvaneApp*>(); }
+  SettingsController& settings() const { return read<SettingsController>(root); }
+};
+
+}  // namespace
+
+TEST_F(AppRootTest, LiveRatesAreListenedToWhileTheWindowIsShownBeforeAnyScreenAsks) {
+  make();
+  LiveController* live = ControllerScope::of(root)->find<LiveController>();
+  ASSERT_NE(live, nullptr);
+  EXPECT_FALSE(live->listening());  // the window is not on screen yet
+  window.show();
+  ASSERT_TRUE(runUntil([&] { return host.listens == 1 && host.liveSink.has_value(); }));
+  window.hide();
+  ASSERT_TRUE(runUntil([&] { return host.cancels == 1; }));
+  window.showMinimized();
+  drainEvents();
+  EXPECT_EQ(host.listens, 1);  // a minimised window shows no rates
+  window.showNormal();
+  ASSERT_TRUE(runUntil([&] { return host.listens == 2; }));
+}
+
+TEST_F(AppRootTest, TheThemeFollowsTheModeAndChangesGlide) {
+  preferences.set("themeMode", std::int64_t(2));
+  make();
+  window.show();
+  EXPECT_EQ(app()->brightness(), Brightness::dark);
+  EXPECT_EQ(Theme::of(app()).brightness, Brightness::dark);
+
+  settings().setThemeMode(ThemeMode::light);
+  auto* transition = app()->findChild<ThemeTransition*>();
+  ASSERT_NE(transition, nullptr);
+  EXPECT_TRUE(transition->isRunning());
+  ASSERT_TRUE(runUntil([&] { return !transition->isRunning(); }));
+  EXPECT_EQ(Theme::of(app()).brightness, Brightness::light);
+
+  settings().setThemeMode(ThemeMode::system);
+  EXPECT_EQ(app()->brightness(), CorvaneApp::desktopBrightness());
+}
