@@ -36,6 +36,9 @@ class AppIcon : public QWidget {
   Q_OBJECT
 
  public:
+  // Screens draw their icons a little lighter than the drawings' own stroke.
+  static constexpr double kDefaultStroke = 1.8;
+
   explicit AppIcon(const QString& name, int size = 24, QWidget* parent = nullptr);
 
   void setName(const QString& value);
@@ -57,5 +60,5 @@ class AppIcon : public QWidget {
   QString iconName;
   int size;
   QColor iconColor;  // invalid: the palette's text colour
-  double stroke = AppIcons::kDefaultStroke;
+  double stroke = kDefaultStroke;
 };
