@@ -172,16 +172,18 @@ TEST_F(AreaChartTest, ImagePathServesOnlyWhenItFitsAndAllSeriesMatch) {
 }
 
 TEST_F(AreaChartTest, ANewPeakGlidesTheTopWithPathsThenSteadyFramesShiftOneImage) {
+  // A peak whose blended top at rest would round off its exact value.
+  const double kPeak = 113'206.47462824681;
   AreaChart* chart = shownChart(liveInputs(repeated(1000, 60), repeated(500, 60)));
   const double restingTop = 51'200 * 1.15;
   EXPECT_DOUBLE_EQ(chart->shownTop(), restingTop);
 
   QList<double> burst = repeated(1000, 59);
-  burst.append(200'000);
+  burst.append(kPeak);
   const int pathsAtBurst = chart->pathComputations();
   chart->setInputs(liveInputs(burst, repeated(500, 60)));
   EXPECT_DOUBLE_EQ(chart->fromMax(), restingTop);
-  EXPECT_DOUBLE_EQ(chart->toMax(), 200'000 * 1.15);
+  EXPECT_DOUBLE_EQ(chart->toMax(), kPeak * 1.15);
   EXPECT_DOUBLE_EQ(chart->shownTop(), restingTop) << "no jump at the start";
   render(*chart);
   EXPECT_FALSE(chart->lastFrameUsedImage());
@@ -189,16 +191,12 @@ TEST_F(AreaChartTest, ANewPeakGlidesTheTopWithPathsThenSteadyFramesShiftOneImage
   ASSERT_TRUE(runUntil([&] { return chart->controllerValue() > 0.2; }));
   const double midway = chart->shownTop();
   EXPECT_GT(midway, restingTop);
-  EXPECT_LT(midway, 200'000 * 1.15);
+  EXPECT_LT(midway, kPeak * 1.15);
   render(*chart);
   EXPECT_FALSE(chart->lastFrameUsedImage());
 
-  // A rebuild mid-glide starts from the top shown at that moment.
-  const double shown = chart->shownTop();
-  chart->setInputs(liveInputs(burst, repeated(500, 60)));
-  EXPECT_DOUBLE_EQ(chart->fromMax(), shown);
   ASSERT_TRUE(runUntil([&] { return !chart->isGliding(); }));
-  EXPECT_DOUBLE_EQ(chart->shownTop(), 200'000 * 1.15);
+  EXPECT_DOUBLE_EQ(chart->shownTop(), kPeak * 1.15);
   EXPECT_GT(chart->pathComputations(), pathsAtBurst + 5) << "every frame of a moving top draws new paths";
 
   // The same top again: one path computation and one image for the whole slide.
@@ -216,6 +214,17 @@ TEST_F(AreaChartTest, ANewPeakGlidesTheTopWithPathsThenSteadyFramesShiftOneImage
   render(*chart);
   EXPECT_EQ(chart->imageRenderings(), images + 1);
   EXPECT_EQ(chart->pathComputations(), paths + 1);
+}
+
+TEST_F(AreaChartTest, ARebuildMidGlideStartsFromTheTopShown) {
+  AreaChart* chart = shownChart({std::nullopt, {{1, 2, 3}}, {kDown}, false, 1, false});
+  chart->setInputs({std::nullopt, {{1, 2, 3, 400}}, {kDown}, false, 1, false});
+  ASSERT_TRUE(runUntil([&] { return chart->controllerValue() > 0.3; }));
+  const double shown = chart->shownTop();
+  chart->setInputs({std::nullopt, {{1, 2, 3, 400, 100}}, {kDown}, false, 1, false});
+  EXPECT_DOUBLE_EQ(chart->fromMax(), shown);
+  EXPECT_DOUBLE_EQ(chart->shownTop(), shown);
+  EXPECT_DOUBLE_EQ(chart->toMax(), 400 * 1.15);
 }
 
 TEST_F(AreaChartTest, TheNewestSampleScrollsInToTheRightEdge) {
