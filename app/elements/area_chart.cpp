@@ -59,7 +59,9 @@ void AreaChart::setInputs(Inputs inputs) {
   ++drawing;
   cachedTop.reset();
   _describe();
-  if (FramePacing::reducedMotion()) {
+  // Without a slide or a new top there is nothing to animate: the new data shows at once.
+  const bool still = !in.slide && from == to;
+  if (still || FramePacing::reducedMotion()) {
     t = 1;
     ticker.stop();
   } else {

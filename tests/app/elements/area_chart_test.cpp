@@ -245,13 +245,28 @@ TEST_F(AreaChartTest, TheNewestSampleScrollsInToTheRightEdge) {
   EXPECT_GT(countInk(settled, kDown, QRect(width - 3, 12, 3, 10)), 0) << "the peak reaches the right edge";
 }
 
-TEST_F(AreaChartTest, ReducedMotionShowsTheNewDataAtOnce) {
-  AreaChart* chart = shownChart({std::nullopt, {{1, 2, 3}}, {kDown}, false, 1, false});
-  FramePacing::setReducedMotion(true);
-  chart->setInputs({std::nullopt, {{1, 2, 300}}, {kDown}, false, 1, false});
-  FramePacing::setReducedMotion(false);
-  EXPECT_FALSE(chart->isGliding());
-  EXPECT_DOUBLE_EQ(chart->shownTop(), 300 * 1.15);
+TEST_F(AreaChartTest, NewDataShowsAtOnceUnderReducedMotionOrWhenNothingMoves) {
+  const struct {
+    const char* name;
+    bool reduced;
+    QList<double> next;
+    bool glides;
+  } cases[] = {
+      {"a new top glides", false, {1, 2, 300}, true},
+      {"reduced motion", true, {1, 2, 300}, false},
+      {"a growing curve under the same top", false, {1, 2, 3, 2}, false},
+  };
+  for (const auto& c : cases) {
+    AreaChart* chart = shownChart({std::nullopt, {{1, 2, 3}}, {kDown}, false, 10, false});
+    FramePacing::setReducedMotion(c.reduced);
+    chart->setInputs({std::nullopt, {c.next}, {kDown}, false, 10, false});
+    FramePacing::setReducedMotion(false);
+    EXPECT_EQ(chart->isGliding(), c.glides) << c.name;
+    if (!c.glides) {
+      EXPECT_DOUBLE_EQ(chart->shownTop(), chart->toMax()) << c.name;
+    }
+    delete chart;
+  }
 }
 
 TEST_F(AreaChartTest, ALabelExposesTheChartAsAnImage) {
