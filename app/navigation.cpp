@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/app_logo_slot.h"
 #include "app/core/layout.h"
 #include "app/core/theme.h"
+#include "app/elements/app_logo.h"
 
 Navigation::Navigation(NavButton::Kind kind, QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < kDestinationCount; ++i) {
@@ -29,7 +29,7 @@ void Navigation::setBadges(const Badges& badges) {
   for (int i = 0; i < kDestinationCount; ++i) buttons[size_t(i)]->setBadge(badges[size_t(i)]);
 }
 
-NavRail::NavRail(QWidget* parent) : Navigation(NavButton::Kind::rail, parent), logo(makeAppLogo(36, this)) {
+NavRail::NavRail(QWidget* parent) : Navigation(NavButton::Kind::rail, parent), logo(new AppLogo(36, this)) {
   setFixedWidth(kWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 12, 0, 12);

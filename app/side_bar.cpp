@@ -7,9 +7,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/app_logo_slot.h"
 #include "app/core/layout.h"
 #include "app/core/theme.h"
+#include "app/elements/app_logo.h"
 #include "app/live_footer.h"
 
 namespace {
@@ -72,7 +72,7 @@ QWidget* SideBar::_brandRow() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(6, 0, 0, 0);
   layout->setSpacing(12);
-  layout->addWidget(makeAppLogo(36, row));
+  layout->addWidget(new AppLogo(36, row));
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
   names->addWidget(new StyledLabel(
