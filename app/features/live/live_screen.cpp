@@ -1,0 +1,233 @@
+#include "app/features/live/live_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QDynamicPropertyChangeEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/controller_scope.h"
+#include "app/core/error_hooks.h"
+#include "app/core/format.h"
+#include "app/core/frame_pacing.h"
+#include "app/core/layout.h"
+#include "app/core/settings_controller.h"
+#include "app/core/theme.h"
+#include "app/elements/pill.h"
+#include "app/elements/section_title.h"
+#include "app/elements/word_wrap_text.h"
+#include "app/features/live/live_controller.h"
+#include "app/features/live/live_controls.h"
+#include "app/features/live/live_screen_parts.h"
+
+namespace {
+
+QVBoxLayout* column(QWidget* owner) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(LiveScreen::kSectionGap);
+  return layout;
+}
+
+// A widget that takes its share of a row by stretch alone, whatever its content asks for.
+template <typename W>
+W* sharing(W* widget) {
+  widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
+  return widget;
+}
+
+}  // namespace
+
+LiveScreen::LiveScreen(QWidget* parent)
+    : QWidget(parent),
+      scroll(new QScrollArea(this)),
+      header(new QWidget(this)),
+      pill(new Pill(networkIcon({}), networkLabel({}))),
+      refreshButton(new RefreshButton),
+      hero(new HeroCard(this)),
+      todayHeading(new SectionTitle(tr("Today"), this)),
+      sessionHeading(new SectionTitle(tr("This session"), this)),
+      hotspotTile(sharing(new UsageTile(QStringLiteral("broadcast"), tr("Hotspot"), this))),
+      wifiTile(sharing(new UsageTile(QStringLiteral("wifi"), tr("Wi\u2011Fi & Ethernet"), this))),
+      session(new SessionCard(this)),
+      meter(new MeterCard(this)),
+      todayCard(new TodayTotal(this)) {
+  setObjectName(QStringLiteral("live-page"));
+  pill->setObjectName(QStringLiteral("live-network"));
+  refreshButton->setObjectName(QStringLiteral("live-refresh"));
+  hero->setObjectName(QStringLiteral("live-hero"));
+  hotspotTile->setObjectName(QStringLiteral("live-hotspot"));
+  wifiTile->setObjectName(QStringLiteral("live-wifi"));
+  session->setObjectName(QStringLiteral("live-session"));
+  meter->setObjectName(QStringLiteral("live-meter"));
+  todayCard->setObjectName(QStringLiteral("live-today"));
+
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->setSpacing(12);
+  headerRow->addWidget(new WordWrapText(tr("Live Meter"), Theme::of(this).textTheme.headlineSmall), 1);
+  headerRow->addWidget(refreshButton);
+  headerRow->addWidget(pill);
+
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+
+  watch<LiveController>(this, [this] { _onChange(); });
+  watch<SettingsController>(this, [this] { _onChange(); });
+  connect(meter, &MeterCard::toggledByUser, this, [this](bool on) { ErrorHooks::spawn(_setMeter(on)); });
+  connect(refreshButton, &QAbstractButton::clicked, this, [this] { ErrorHooks::spawn(_refreshUsage()); });
+  _arrange(_fitsWide());
+}
+
+LiveScreen::~LiveScreen() { entrance.stop(); }
+
+bool LiveScreen::_fitsWide() const {
+  if (isWideLayout(this)) return true;
+  const QMargins padding = pagePadding(this);
+  return isRoomyLayout(this) && fitsTwoColumns(width() - padding.left() - padding.right());
+}
+
+int LiveScreen::graphHeight() const {
+  if (!wide) return kNarrowGraphHeight;
+  const int share = int(std::lround(kWideGraphShare * window()->height()));
+  return std::clamp(share, kWideGraphMin, kWideGraphMax);
+}
+
+void LiveScreen::_arrange(bool wideLayout) {
+  entrance.stop();
+  wide = wideLayout;
+  // The pieces outlive the page that holds them: they leave it before it goes.
+  for (QWidget* piece : std::initializer_list<QWidget*>{header, hero, todayHeading, sessionHeading, hotspotTile,
+                                                        wifiTile, session, meter, todayCard})
+    piece->setParent(this);
+  QWidget* page = wide ? _widePage() : _narrowPage();
+  scroll->setWidget(page);
+  page->setAutoFillBackground(false);
+  refreshButton->setVisible(!wide);
+  hero->setGraphHeight(graphHeight());
+  pageLayout->setContentsMargins(pagePadding(this));
+  _refresh();
+}
+
+QWidget* LiveScreen::_narrowPage() {
+  auto* page = new QWidget;
+  pageLayout = column(page);
+  auto* tiles = new QWidget;
+  auto* tileRow = new QHBoxLayout(tiles);
+  tileRow->setContentsMargins(0, 0, 0, 0);
+  tileRow->setSpacing(12);
+  tileRow->addWidget(hotspotTile, 1);
+  tileRow->addWidget(wifiTile, 1);
+  sections = {header, hero, todayHeading, tiles, sessionHeading, session, meter};
+  for (QWidget* section : std::as_const(sections)) {
+    pageLayout->addWidget(section);
+    section->show();
+  }
+  wifiTile->show();
+  pageLayout->addStretch();
+  return page;
+}
+
+QWidget* LiveScreen::_widePage() {
+  auto* page = new QWidget;
+  pageLayout = column(page);
+  auto* left = sharing(new QWidget);
+  auto* right = sharing(new QWidget);
+  const QList<QWidget*> leftPieces{hero, sessionHeading, session, meter};
+  const QList<QWidget*> rightPieces{todayCard, hotspotTile, wifiTile};
+  auto fill = [](QWidget* columnWidget, const QList<QWidget*>& pieces) {
+    QVBoxLayout* layout = column(columnWidget);
+    for (QWidget* piece : pieces) {
+      layout->addWidget(piece);
+      piece->show();
+    }
+    layout->addStretch();
+  };
+  fill(left, leftPieces);
+  fill(right, rightPieces);
+  auto* columns = new QHBoxLayout;
+  columns->setSpacing(kColumnGap);
+  columns->addWidget(left, kLeftColumn);
+  columns->addWidget(right, kRightColumn);
+  pageLayout->addWidget(header);
+  header->show();
+  pageLayout->addLayout(columns);
+  pageLayout->addStretch();
+  sections = QList<QWidget*>{header} + leftPieces + rightPieces;
+  return page;
+}
+
+void LiveScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (_fitsWide() != wide) {
+    _arrange(!wide);
+    return;
+  }
+  pageLayout->setContentsMargins(pagePadding(this));
+  hero->setGraphHeight(graphHeight());
+}
+
+void LiveScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (entered) return;
+  entered = true;
+  if (!FramePacing::reducedMotion()) entrance.play(sections);
+}
+
+bool LiveScreen::event(QEvent* event) {
+  if (event->type() == QEvent::DynamicPropertyChange &&
+      static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == FramePacing::kMutedProperty) {
+    _onChange();  // unmuted: catch up with everything missed meanwhile
+  } else if (event->type() == QEvent::PaletteChange) {
+    _onChange();  // a new theme: colours follow
+  }
+  return QWidget::event(event);
+}
+
+void LiveScreen::_onChange() {
+  if (!FramePacing::isSubtreeMuted(this)) _refresh();
+}
+
+void LiveScreen::_refresh() {
+  const LiveController& live = read<LiveController>(this);
+  const SettingsController& settings = read<SettingsController>(this);
+  const Theme& theme = Theme::of(this);
+  const bool bits = settings.meterBits();
+
+  pill->setIcon(networkIcon(live.net()));
+  pill->setLabel(networkLabel(live.net()));
+  pill->setColor(live.net() == QLatin1String("none") ? std::optional<QColor>(theme.colorScheme.error) : std::nullopt);
+  hero->showValues(live, bits);
+
+  const DailyUsage& today = live.today();
+  hotspotTile->setVisible(live.showMobile());
+  hotspotTile->setBytes(double(today.mobileRx), double(today.mobileTx), theme.brand.accentText);
+  wifiTile->setBytes(double(today.wifiRx), double(today.wifiTx), theme.brand.uploadText);
+  todayCard->setVisible(wide);
+  todayCard->setTotal(double(today.total()));
+  session->showValues(live, bits);
+  meter->setOn(settings.meterEnabled());
+}
+
+QCoro::Task<> LiveScreen::_setMeter(bool on) {
+  SettingsController& settings = read<SettingsController>(this);
+  LiveController& live = read<LiveController>(this);
+  co_await settings.setMeterEnabled(on);
+  co_await live.refreshUsage();
+}
+
+QCoro::Task<> LiveScreen::_refreshUsage() {
+  QPointer<RefreshButton> button = refreshButton;
+  LiveController& live = read<LiveController>(this);
+  button->setSpinning(true);
+  co_await live.refreshUsage();
+  if (button) button->setSpinning(false);
+}
