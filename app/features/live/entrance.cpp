@@ -60,6 +60,7 @@ void Entrance::play(const QList<QWidget*>& sections) {
   for (QWidget* section : sections) {
     if (section->isHidden() || !section->parentWidget() || !section->parentWidget()->layout()) continue;
     auto* holder = new QWidget(section->parentWidget());
+    holder->setSizePolicy(section->sizePolicy());
     swapInLayout(section, holder);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);

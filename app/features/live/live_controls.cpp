@@ -27,20 +27,26 @@ MeterSwitch::MeterSwitch(QWidget* parent) : QAbstractButton(parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   slide.setDuration(kSlideMs);
   slide.setEasingCurve(QEasingCurve::OutCubic);
-  connect(&slide, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  connect(&slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    position = value.toDouble();
+    update();
+  });
   connect(this, &QAbstractButton::toggled, this, [this](bool on) {
     slide.stop();
-    slide.setStartValue(slide.currentValue().isValid() ? slide.currentValue().toDouble() : (on ? 0.0 : 1.0));
+    if (FramePacing::reducedMotion() || !isVisible()) {
+      position = on ? 1.0 : 0.0;
+      update();
+      return;
+    }
+    slide.setStartValue(position);
     slide.setEndValue(on ? 1.0 : 0.0);
-    if (FramePacing::reducedMotion() || !isVisible()) slide.setDuration(0);
     slide.start();
-    slide.setDuration(kSlideMs);
   });
 }
 
 void MeterSwitch::paintEvent(QPaintEvent*) {
   const Theme& theme = Theme::of(this);
-  const double at = slide.currentValue().isValid() ? slide.currentValue().toDouble() : (isChecked() ? 1.0 : 0.0);
+  const double at = position;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);

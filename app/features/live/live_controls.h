@@ -24,7 +24,8 @@ class MeterSwitch : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QVariantAnimation slide;  // 0 = thumb at the off end, 1 = at the on end
+  double position = 0;  // 0 = thumb at the off end, 1 = at the on end
+  QVariantAnimation slide;
 };
 
 // A round icon button showing the "refresh" icon, which turns while the refresh it started runs.

@@ -32,13 +32,6 @@ QVBoxLayout* column(QWidget* owner) {
   return layout;
 }
 
-// A widget that takes its share of a row by stretch alone, whatever its content asks for.
-template <typename W>
-W* sharing(W* widget) {
-  widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
-  return widget;
-}
-
 }  // namespace
 
 LiveScreen::LiveScreen(QWidget* parent)
@@ -50,8 +43,8 @@ LiveScreen::LiveScreen(QWidget* parent)
       hero(new HeroCard(this)),
       todayHeading(new SectionTitle(tr("Today"), this)),
       sessionHeading(new SectionTitle(tr("This session"), this)),
-      hotspotTile(sharing(new UsageTile(QStringLiteral("broadcast"), tr("Hotspot"), this))),
-      wifiTile(sharing(new UsageTile(QStringLiteral("wifi"), tr("Wi\u2011Fi & Ethernet"), this))),
+      hotspotTile(new UsageTile(QStringLiteral("broadcast"), tr("Hotspot"), this)),
+      wifiTile(new UsageTile(QStringLiteral("wifi"), tr("Wi\u2011Fi & Ethernet"), this)),
       session(new SessionCard(this)),
       meter(new MeterCard(this)),
       todayCard(new TodayTotal(this)) {
@@ -64,6 +57,10 @@ LiveScreen::LiveScreen(QWidget* parent)
   session->setObjectName(QStringLiteral("live-session"));
   meter->setObjectName(QStringLiteral("live-meter"));
   todayCard->setObjectName(QStringLiteral("live-today"));
+
+  // Every piece takes its width from its row or column alone, whatever its content asks for, so
+  // tiles share a row equally and the columns keep their 7 : 4.
+  for (QWidget* piece : _pieces()) piece->setSizePolicy(QSizePolicy::Ignored, piece->sizePolicy().verticalPolicy());
 
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);
@@ -104,11 +101,16 @@ int LiveScreen::graphHeight() const {
 void LiveScreen::_arrange(bool wideLayout) {
   entrance.stop();
   wide = wideLayout;
-  // The pieces outlive the page that holds them: they leave it before it goes.
-  for (QWidget* piece : std::initializer_list<QWidget*>{header, hero, todayHeading, sessionHeading, hotspotTile,
-                                                        wifiTile, session, meter, todayCard})
+  // The pieces outlive the page that holds them: they leave it before it goes, and those the new
+  // page leaves out stay hidden.
+  for (QWidget* piece : _pieces()) {
     piece->setParent(this);
-  QWidget* page = wide ? _widePage() : _narrowPage();
+    piece->hide();
+  }
+  auto* page = new QWidget;
+  pageLayout = column(page);
+  sections = wide ? _wideSections() : _narrowSections();
+  for (QWidget* section : std::as_const(sections)) section->show();
   scroll->setWidget(page);
   page->setAutoFillBackground(false);
   refreshButton->setVisible(!wide);
@@ -117,52 +119,45 @@ void LiveScreen::_arrange(bool wideLayout) {
   _refresh();
 }
 
-QWidget* LiveScreen::_narrowPage() {
-  auto* page = new QWidget;
-  pageLayout = column(page);
-  auto* tiles = new QWidget;
-  auto* tileRow = new QHBoxLayout(tiles);
-  tileRow->setContentsMargins(0, 0, 0, 0);
-  tileRow->setSpacing(12);
-  tileRow->addWidget(hotspotTile, 1);
-  tileRow->addWidget(wifiTile, 1);
-  sections = {header, hero, todayHeading, tiles, sessionHeading, session, meter};
-  for (QWidget* section : std::as_const(sections)) {
-    pageLayout->addWidget(section);
-    section->show();
-  }
-  wifiTile->show();
-  pageLayout->addStretch();
-  return page;
+QList<QWidget*> LiveScreen::_pieces() const {
+  return {header, hero, todayHeading, sessionHeading, hotspotTile, wifiTile, session, meter, todayCard};
 }
 
-QWidget* LiveScreen::_widePage() {
-  auto* page = new QWidget;
-  pageLayout = column(page);
-  auto* left = sharing(new QWidget);
-  auto* right = sharing(new QWidget);
-  const QList<QWidget*> leftPieces{hero, sessionHeading, session, meter};
-  const QList<QWidget*> rightPieces{todayCard, hotspotTile, wifiTile};
-  auto fill = [](QWidget* columnWidget, const QList<QWidget*>& pieces) {
-    QVBoxLayout* layout = column(columnWidget);
-    for (QWidget* piece : pieces) {
-      layout->addWidget(piece);
-      piece->show();
-    }
+// Rows and columns are plain layouts, not widgets, so that no container clips a card's shadow.
+QList<QWidget*> LiveScreen::_narrowSections() {
+  auto* tiles = new QHBoxLayout;
+  tiles->setSpacing(kTileGap);
+  tiles->addWidget(hotspotTile, 1);
+  tiles->addWidget(wifiTile, 1);
+  pageLayout->addWidget(header);
+  pageLayout->addWidget(hero);
+  pageLayout->addWidget(todayHeading);
+  pageLayout->addLayout(tiles);
+  pageLayout->addWidget(sessionHeading);
+  pageLayout->addWidget(session);
+  pageLayout->addWidget(meter);
+  pageLayout->addStretch();
+  return {header, hero, todayHeading, hotspotTile, wifiTile, sessionHeading, session, meter};
+}
+
+QList<QWidget*> LiveScreen::_wideSections() {
+  const QList<QWidget*> left{hero, sessionHeading, session, meter};
+  const QList<QWidget*> right{todayCard, hotspotTile, wifiTile};
+  auto stack = [](const QList<QWidget*>& pieces) {
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(kSectionGap);
+    for (QWidget* piece : pieces) layout->addWidget(piece);
     layout->addStretch();
+    return layout;
   };
-  fill(left, leftPieces);
-  fill(right, rightPieces);
   auto* columns = new QHBoxLayout;
   columns->setSpacing(kColumnGap);
-  columns->addWidget(left, kLeftColumn);
-  columns->addWidget(right, kRightColumn);
+  columns->addLayout(stack(left), kLeftColumn);
+  columns->addLayout(stack(right), kRightColumn);
   pageLayout->addWidget(header);
-  header->show();
   pageLayout->addLayout(columns);
   pageLayout->addStretch();
-  sections = QList<QWidget*>{header} + leftPieces + rightPieces;
-  return page;
+  return QList<QWidget*>{header} + left + right;
 }
 
 void LiveScreen::resizeEvent(QResizeEvent* event) {

@@ -36,6 +36,7 @@ class LiveScreen : public QWidget {
   static constexpr int kLeftColumn = 7;  // : kRightColumn of the width
   static constexpr int kRightColumn = 4;
   static constexpr int kSectionGap = 16;
+  static constexpr int kTileGap = 12;
 
   explicit LiveScreen(QWidget* parent);
   ~LiveScreen() override;
@@ -52,8 +53,10 @@ class LiveScreen : public QWidget {
  private:
   bool _fitsWide() const;
   void _arrange(bool wideLayout);
-  QWidget* _narrowPage();
-  QWidget* _widePage();
+  QList<QWidget*> _pieces() const;
+  // Fill the page's layout; each returns the top-level pieces in page order.
+  QList<QWidget*> _narrowSections();
+  QList<QWidget*> _wideSections();
   void _onChange();
   // Shows every value the controllers hold now.
   void _refresh();

@@ -50,10 +50,6 @@ class ScaleDown : public QGraphicsEffect {
 
  protected:
   void draw(QPainter* painter) override {
-    if (factor >= 1) {
-      drawSource(painter);
-      return;
-    }
     QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     const QSizeF logical = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
@@ -124,19 +120,18 @@ QSize FittedSpeedText::sizeHint() const { return text->sizeHint(); }
 
 QSize FittedSpeedText::minimumSizeHint() const { return QSize(0, text->sizeHint().height()); }
 
-void FittedSpeedText::resizeEvent(QResizeEvent*) { _fit(); }
+void FittedSpeedText::resizeEvent(QResizeEvent*) { refit(); }
 
 bool FittedSpeedText::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == text && event->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    _fit();
-  }
+  if (watched == text && event->type() == QEvent::LayoutRequest) refit();
   return false;
 }
 
-void FittedSpeedText::_fit() {
+void FittedSpeedText::refit() {
+  updateGeometry();
+  // Room to the right keeps the wider texts met on the way to a new rate from being cut.
   const QSize natural = text->sizeHint();
-  text->setGeometry(QRect(QPoint(0, 0), natural));
+  text->setGeometry(0, 0, std::max(natural.width(), width()), natural.height());
   const double fits = natural.width() > 0 ? double(width()) / natural.width() : 1.0;
   static_cast<ScaleDown*>(text->graphicsEffect())->setScale(std::min(1.0, fits));
 }
@@ -149,6 +144,7 @@ Direction::Direction(const QString& label, const QString& arrowIcon, QWidget* pa
       arrowWidget(new BouncingArrow(arrowIcon, Qt::transparent, false, arrowSlot)),
       arrowIcon(arrowIcon),
       rate(new FittedSpeedText(this)) {
+  arrowSlot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* slotLayout = column(arrowSlot, 0);
   slotLayout->addWidget(arrowWidget);
   auto* top = new QHBoxLayout;
@@ -172,6 +168,7 @@ void Direction::setRate(double bytesPerSecond, bool bits, const QColor& color) {
   arrowWidget->setActive(bytesPerSecond > kActiveAbove);
   rate->speed()->setBits(bits);
   rate->speed()->setValue(bytesPerSecond);
+  rate->refit();
 }
 
 // ---- HeroCard

@@ -54,6 +54,8 @@ class FittedSpeedText : public QWidget {
 
   SpeedText* speed() const { return text; }
   double scale() const;
+  // Fits the text anew; call after giving it a new rate or unit.
+  void refit();
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -62,7 +64,6 @@ class FittedSpeedText : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void _fit();
   SpeedText* text;
 };
 

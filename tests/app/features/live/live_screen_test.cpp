@@ -71,7 +71,7 @@ struct LiveScreenTest : ::testing::Test {
     live = std::make_unique<LiveController>(windowShown);
     scope.provideValue(*settings);
     scope.provideValue(*live);
-    ASSERT_TRUE(runUntil([&] { return count("getToday") == 1 && count("hasMobileData") == 1; }));
+    ASSERT_TRUE(runUntil([&] { return live->today().day == dayKey() && count("hasMobileData") == 1; }));
     window = std::make_unique<QWidget>();
     scope.attach(window.get());
     auto* layout = new QVBoxLayout(window.get());
