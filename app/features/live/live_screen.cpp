@@ -84,8 +84,6 @@ LiveScreen::LiveScreen(QWidget* parent)
   _arrange(_fitsWide());
 }
 
-LiveScreen::~LiveScreen() { entrance.stop(); }
-
 bool LiveScreen::_fitsWide() const {
   if (isWideLayout(this)) return true;
   const QMargins padding = pagePadding(this);
@@ -197,8 +195,10 @@ void LiveScreen::_refresh() {
   const Theme& theme = Theme::of(this);
   const bool bits = settings.meterBits();
 
-  pill->setIcon(networkIcon(live.net()));
-  pill->setLabel(networkLabel(live.net()));
+  if (pill->label() != networkLabel(live.net())) {
+    pill->setIcon(networkIcon(live.net()));
+    pill->setLabel(networkLabel(live.net()));
+  }
   pill->setColor(live.net() == QLatin1String("none") ? std::optional<QColor>(theme.colorScheme.error) : std::nullopt);
   hero->showValues(live, bits);
 

@@ -39,7 +39,6 @@ class LiveScreen : public QWidget {
   static constexpr int kTileGap = 12;
 
   explicit LiveScreen(QWidget* parent);
-  ~LiveScreen() override;
 
   bool isWide() const { return wide; }
   // The graph's height for the window's size and the current layout.

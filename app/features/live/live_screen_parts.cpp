@@ -128,9 +128,11 @@ bool FittedSpeedText::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FittedSpeedText::refit() {
-  updateGeometry();
+  if (text->sizeHint() != natural) {
+    natural = text->sizeHint();
+    updateGeometry();
+  }
   // Room to the right keeps the wider texts met on the way to a new rate from being cut.
-  const QSize natural = text->sizeHint();
   text->setGeometry(0, 0, std::max(natural.width(), width()), natural.height());
   const double fits = natural.width() > 0 ? double(width()) / natural.width() : 1.0;
   static_cast<ScaleDown*>(text->graphicsEffect())->setScale(std::min(1.0, fits));
@@ -156,7 +158,7 @@ Direction::Direction(const QString& label, const QString& arrowIcon, QWidget* pa
   layout->addWidget(rate);
 }
 
-void Direction::setRate(double bytesPerSecond, bool bits, const QColor& color) {
+void Direction::setRate(double bytesPerSecond, bool unitBits, const QColor& color) {
   if (color != arrowColor) {
     // The arrow takes its colour once; a new theme brings a new arrow in the same state.
     const bool moving = arrowWidget->isActive();
@@ -166,7 +168,10 @@ void Direction::setRate(double bytesPerSecond, bool bits, const QColor& color) {
     arrowColor = color;
   }
   arrowWidget->setActive(bytesPerSecond > kActiveAbove);
-  rate->speed()->setBits(bits);
+  if (unitBits != bits) {
+    bits = unitBits;
+    rate->speed()->setBits(bits);
+  }
   rate->speed()->setValue(bytesPerSecond);
   rate->refit();
 }
@@ -246,7 +251,7 @@ QString UsageTile::detailText(double received, double sent) {
 }
 
 void UsageTile::setBytes(double received, double sent, const QColor& iconColor) {
-  iconWidget->setColor(iconColor);
+  if (iconWidget->color() != iconColor) iconWidget->setColor(iconColor);
   total->setValue(received + sent);
   detailLine->setText(detailText(received, sent));
 }
@@ -265,7 +270,10 @@ TodayTotal::TodayTotal(QWidget* parent)
 }
 
 void TodayTotal::setTotal(double bytes) {
+  total->setValue(bytes);
   const Brand& brand = Brand::of(this);
+  if (brand.bigFill == fillColour) return;
+  fillColour = brand.bigFill;
   QLinearGradient gradient(0, 0, 1, 1);
   gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
   gradient.setColorAt(0, brand.bigFill);
@@ -275,7 +283,6 @@ void TodayTotal::setTotal(double bytes) {
   onFill.setColor(QPalette::WindowText, brand.onBigFill);
   content()->setPalette(onFill);
   iconWidget->setColor(brand.onBigFill);
-  total->setValue(bytes);
 }
 
 // ---- Stat
@@ -405,10 +412,14 @@ MeterCard::MeterCard(QWidget* parent)
 }
 
 void MeterCard::setOn(bool on) {
+  const QColor accent = Brand::of(this).accent;
+  if (shownOn == on && shownAccent == accent) return;
+  shownOn = on;
+  shownAccent = accent;
   box->setOn(on);
   titleText->setText(on ? tr("Menu bar meter is on") : tr("Menu bar meter is off"));
   subtitle->setText(on ? tr("Live speed in the menu bar, still measuring with the window closed")
                        : tr("Turn on to see live speed in your menu bar"));
-  setBorderColor(on ? std::optional<QColor>(Brand::of(this).accent) : std::nullopt);
+  setBorderColor(on ? std::optional<QColor>(accent) : std::nullopt);
   toggle->setChecked(on);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QLabel>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -65,6 +67,7 @@ class FittedSpeedText : public QWidget {
 
  private:
   SpeedText* text;
+  QSize natural;  // the text's own size at the last fit
 };
 
 // One direction of the live rate: the arrow in its tinted circle, the label, and the rate. The arrow
@@ -86,6 +89,7 @@ class Direction : public QWidget {
   BouncingArrow* arrowWidget;
   QString arrowIcon;
   QColor arrowColor;
+  bool bits = false;
   FittedSpeedText* rate;
 };
 
@@ -144,6 +148,7 @@ class TodayTotal : public GlassCard {
   AppIcon* iconWidget;
   OneLineText* label;
   AnimatedValue* total;
+  QColor fillColour;  // the big fill the card was last painted with
 };
 
 // A value in bold over its label, centred; the value shrinks to fit one line.
@@ -233,4 +238,6 @@ class MeterCard : public GlassCard {
   OneLineText* titleText;
   QLabel* subtitle;
   MeterSwitch* toggle;
+  std::optional<bool> shownOn;
+  QColor shownAccent;
 };
