@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/controller_scope.h"
 #include "app/core/error_hooks.h"
@@ -73,6 +75,7 @@ LiveScreen::LiveScreen(QWidget* parent)
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
+  scroll->viewport()->installEventFilter(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);
@@ -183,6 +186,19 @@ bool LiveScreen::event(QEvent* event) {
     _onChange();  // a new theme: colours follow
   }
   return QWidget::event(event);
+}
+
+// A desktop has no pull gesture; turning the wheel on past the top of the narrow list stands in for it.
+bool LiveScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != scroll->viewport() || event->type() != QEvent::Wheel || wide) return false;
+  const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+  const bool atTop = scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->minimum();
+  pulled = atTop && dy > 0 ? pulled + dy : 0;
+  if (pulled >= kPullToRefresh && !refreshButton->isSpinning()) {
+    pulled = 0;
+    ErrorHooks::spawn(_refreshUsage());
+  }
+  return false;
 }
 
 void LiveScreen::_onChange() {

@@ -37,6 +37,8 @@ class LiveScreen : public QWidget {
   static constexpr int kRightColumn = 4;
   static constexpr int kSectionGap = 16;
   static constexpr int kTileGap = 12;
+  // How far the wheel must pull past the top of the narrow list to refresh: three notches.
+  static constexpr int kPullToRefresh = 3 * 120;
 
   explicit LiveScreen(QWidget* parent);
 
@@ -46,6 +48,7 @@ class LiveScreen : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -77,6 +80,7 @@ class LiveScreen : public QWidget {
   QVBoxLayout* pageLayout = nullptr;
   QList<QWidget*> sections;  // the page's top-level pieces, in page order
   Entrance entrance;
+  int pulled = 0;  // wheel travel past the top of the list, in eighths of a degree
   bool wide = false;
   bool entered = false;
 };

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <memory>
 
+#include <QApplication>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/controller_scope.h"
 #include "app/core/error_hooks.h"
@@ -97,7 +100,7 @@ struct LiveScreenTest : ::testing::Test {
 
   template <typename T>
   T* part(const char* name) const {
-    T* found = screen->findChild<T*>(QString::fromLatin1(name));
+    T* found = screen->findChild<T*>(name ? QString::fromLatin1(name) : QString());
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
@@ -245,6 +248,28 @@ TEST_F(LiveScreenTest, TheRefreshControlFetchesTodayAndTurnsMeanwhile) {
   ASSERT_TRUE(runUntil([&] { return !refresh->isSpinning(); }));
   EXPECT_EQ(count("getToday"), before + 1);
   EXPECT_EQ(part<UsageTile>("live-wifi")->detail(), UsageTile::detailText(5000, 0));
+}
+
+TEST_F(LiveScreenTest, PullingTheWheelPastTheTopOfTheNarrowListRefreshesOnce) {
+  open(kNarrow);
+  QWidget* viewport = part<QScrollArea>(nullptr)->viewport();
+  auto wheel = [&](int dy) {
+    QWheelEvent event(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), {}, {0, dy}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  };
+  const int before = count("getToday");
+  wheel(120);
+  wheel(120);
+  wheel(-120);  // a turn the other way starts the pull over
+  wheel(120);
+  wheel(120);
+  drainEvents();
+  EXPECT_EQ(count("getToday"), before);
+  wheel(120);
+  ASSERT_TRUE(runUntil([&] { return count("getToday") == before + 1; }));
+  drainEvents();
+  EXPECT_EQ(count("getToday"), before + 1);
 }
 
 TEST_F(LiveScreenTest, AMutedScreenIgnoresSamplesAndCatchesUpWhenUnmuted) {
