@@ -50,6 +50,8 @@ class ScaleDown : public QGraphicsEffect {
 
  protected:
   void draw(QPainter* painter) override {
+    // Always through a pixmap, even at full size: inside a card, which has an effect of its own (its
+    // shadow), drawSource() lands the text away from its place.
     QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     const QSizeF logical = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
