@@ -14,6 +14,7 @@
 #include "app/core/settings_controller.h"
 #include "app/elements/dialog_frame.h"
 #include "app/features/live/live_controller.h"
+#include "app/features/live/live_screen.h"
 #include "app/features/onboarding/notification_permission_screen.h"
 #include "app/features/speedtest/speed_test_controller.h"
 #include "app/features/speedtest/speed_test_launch.h"
@@ -38,6 +39,7 @@ QCoro::Task<> startMeterAndRefresh(LiveController& live) {
 }  // namespace
 
 QWidget* HomeShell::makeAppScreen(int index, QWidget* parent) {
+  if (index == 0) return new LiveScreen(parent);
   const Destination& destination = destinations()[size_t(index)];
   return new ScreenPlaceholder(destination.title, destination.icon, parent);
 }

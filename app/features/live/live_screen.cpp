@@ -147,7 +147,8 @@ QList<QWidget*> LiveScreen::_wideSections() {
   auto stack = [](const QList<QWidget*>& pieces) {
     auto* layout = new QVBoxLayout;
     layout->setSpacing(kSectionGap);
-    for (QWidget* piece : pieces) layout->addWidget(piece);
+    // Aligned to the top, a card keeps its own height instead of sharing the column's spare room.
+    for (QWidget* piece : pieces) layout->addWidget(piece, 0, Qt::AlignTop);
     layout->addStretch();
     return layout;
   };
