@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "engine/app_loader.h"
 #include "engine/engine_view.h"
@@ -59,7 +60,10 @@ int main(int argc, char** argv) {
   const auto parsed = DemoOptions::parse(QApplication::arguments(), MainWindow::minimumContent);
   if (const auto* why = std::get_if<QString>(&parsed)) return refuse(*why);
   const DemoOptions& options = std::get<DemoOptions>(parsed);
-  if (auto why = applyDemoTheme(options.theme)) return refuse(*why);
+  if (auto why = applyDemoTheme(options.theme)) {
+    std::fprintf(stderr, "TavelinDemo: %s\n", qPrintable(*why));
+    return 1;
+  }
 
   engine::PreferencesStore hostPreferences(engine::PreferencesStore::defaultPath("host"));
   MainWindow window(hostPreferences);
@@ -74,7 +78,8 @@ int main(int argc, char** argv) {
     FirstFrame::watch([&meter, page = *options.page] { meter.command("page", page); });
   }
   if (!window.runApp(engine::AppLoader::defaultPath()) && options.shot) {
-    failScreenshot("the App could not be started");
+    // Once the loop runs, so that it ends at once with the failure.
+    QTimer::singleShot(0, [] { failScreenshot("the App could not be started"); });
   }
   return QApplication::exec();
 }

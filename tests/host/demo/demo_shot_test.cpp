@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,7 +16,8 @@ struct DemoRun {
 
 // TavelinDemo with the real libApp.so beside it, on Qt's offscreen platform, with a home of its own
 // that it must leave untouched.
-DemoRun runDemo(const QStringList& args, const QTemporaryDir& home) {
+DemoRun runDemo(const QStringList& args, const QTemporaryDir& home,
+                const QString& program = TAVELIN_BIN_DIR "/TavelinDemo") {
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("HOME", home.path());
@@ -22,7 +25,7 @@ DemoRun runDemo(const QStringList& args, const QTemporaryDir& home) {
     env.insert(name, home.filePath(name));
   QProcess demo;
   demo.setProcessEnvironment(env);
-  demo.start(TAVELIN_BIN_DIR "/TavelinDemo", args);
+  demo.start(program, args);
   const bool finished = demo.waitForFinished(60000);
   DemoRun run{finished && demo.exitStatus() == QProcess::NormalExit ? demo.exitCode() : -1,
               demo.readAllStandardError()};
@@ -82,4 +85,18 @@ TEST(DemoShot, FailsClearlyWhenItCannotSave) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
   }
+}
+
+// Without libApp.so beside it there is nothing to take a picture of: it says so and ends at once.
+TEST(DemoShot, FailsAtOnceWithoutTheApp) {
+  QTemporaryDir home, bin;
+  for (const char* file : {"TavelinDemo", "libengine.so"})
+    ASSERT_TRUE(QFile::copy(QString(TAVELIN_BIN_DIR "/") + file, bin.filePath(file)));
+  QElapsedTimer clock;
+  clock.start();
+  const DemoRun run = runDemo({"--shot", bin.filePath("x.png")}, home, bin.filePath("TavelinDemo"));
+  EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("could not be started")) << run.err.toStdString();
+  EXPECT_LT(clock.elapsed(), 20000) << "waited for a first frame that cannot come";
+  EXPECT_FALSE(QFile::exists(bin.filePath("x.png")));
 }
