@@ -80,9 +80,11 @@ engine::List DemoUsage::range(const std::string& from, const std::string& to) co
 }
 
 engine::List DemoUsage::_days(QDate from, QDate to) const {
+  // As the real store compares keys as text: an empty "from" is before every day, an empty "to" before all.
   engine::List rows;
-  if (!from.isValid() || !to.isValid()) return rows;
-  for (QDate date = std::max(from, now.date().addDays(1 - historyDays)); date <= to && hasHistory(date);
+  if (!to.isValid()) return rows;
+  const QDate first = now.date().addDays(1 - historyDays);
+  for (QDate date = from.isValid() ? std::max(from, first) : first; date <= to && hasHistory(date);
        date = date.addDays(1))
     rows.emplace_back(day(date).toMap(date.toString(dayPattern).toStdString()));
   return rows;

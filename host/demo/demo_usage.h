@@ -23,8 +23,9 @@ class DemoUsage {
   Usage day(QDate date) const;
   bool mobileDay(QDate date) const;
 
-  // Day usage maps from `from` to `to` inclusive, in day order, for the days that have history;
-  // either key may also be an hour key ("yyyy-MM-dd HH"), giving the hours between them.
+  // Day usage maps from `from` to `to` inclusive, in day order, for the days that have history (an
+  // unreadable `from` starts at the first, an unreadable `to` gives none); with two hour keys
+  // ("yyyy-MM-dd HH") the hours between them.
   engine::List range(const std::string& from, const std::string& to) const;
 
  private:

@@ -207,6 +207,7 @@ TEST(DemoUsage, DaysHoursAndRangesAgree) {
 
   EXPECT_EQ(DemoUsage(7, fixedNow).range("2024-01-01", "2024-03-09"), usage.range("2024-01-01", "2024-03-09"));
   EXPECT_NE(DemoUsage(8, fixedNow).range("2024-01-01", "2024-03-09"), usage.range("2024-01-01", "2024-03-09"));
-  EXPECT_TRUE(usage.range("", "2024-03-09").empty());
+  EXPECT_EQ(usage.range("", "2024-03-09"), year) << "an empty start is before every day";
+  EXPECT_TRUE(usage.range("2024-03-01", "").empty());
   EXPECT_TRUE(usage.range("2024-03-09", "2024-03-01").empty());
 }
