@@ -1,0 +1,165 @@
+// What the App costs: the time from loading libApp.so to the App's first frame, and the process's
+// CPU share with the window shown on the Live page while live samples stream, then with the window
+// hidden as when Tavelin is closed to the tray. The App runs in the demo host against its made-up
+// meter, under a virtual X server of its own when Xvfb is installed, else on Qt's offscreen platform.
+//   app_cpu_bench [seconds]      each measurement lasts this long, default 30
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "engine/app_loader.h"
+#include "engine/engine_view.h"
+#include "engine/preferences_store.h"
+#include "host/app/main_window.h"
+#include "host/demo/demo_home.h"
+#include "host/demo/fake_meter.h"
+#include "host/demo/first_frame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Xvfb {
+  pid_t pid = -1;
+  std::string display;
+};
+
+// Xvfb on a free display, which it writes to a pipe once it accepts clients; none when it cannot start.
+std::optional<Xvfb> startXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd wait{fds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (pid > 0 && number.empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  if (pid <= 0 || number.empty()) return std::nullopt;
+  return Xvfb{pid, ":" + number};
+}
+
+double cpuSecondsOfSelf() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// utime + stime of another process, from /proc/<pid>/stat, in seconds.
+double cpuSecondsOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 0; i < 13 && fields >> field; ++i) {
+    if (i == 11) utime = std::stoull(field);
+    if (i == 12) stime = std::stoull(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+void runFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The share of one core that this process (and the X server, when there is one) used over `seconds`.
+void measure(const char* what, int seconds, double target, const FakeMeterPlugin& meter, const std::optional<Xvfb>& x) {
+  const double before = cpuSecondsOfSelf();
+  const double serverBefore = x ? cpuSecondsOf(x->pid) : 0;
+  runFor(seconds * 1000);
+  const double share = 100 * (cpuSecondsOfSelf() - before) / seconds;
+  std::printf("%-34s %6.2f %% of one core   (target under %.1f %%: %s)\n", what, share, target,
+              share < target ? "met" : "MISSED");
+  if (x)
+    std::printf("%-34s %6.2f %% of one core\n", "  the X server meanwhile",
+                100 * (cpuSecondsOf(x->pid) - serverBefore) / seconds);
+  std::printf("%-34s %s\n", "  live samples streaming", meter.streaming() ? "yes" : "no");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  const std::optional<Xvfb> x = startXvfb();
+  if (x) {
+    setenv("DISPLAY", x->display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  } else {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  const DemoHome home;
+  // No session bus to autolaunch: one would outlive the benchmark.
+  const std::string noBus = "unix:path=" + home.path().toStdString() + "/no-bus";
+  setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 0);
+
+  int status = 0;
+  {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tavelin");
+    std::printf("platform: %s\n", x ? ("Xvfb " + x->display).c_str() : "offscreen (Xvfb not found)");
+
+    engine::PreferencesStore hostPreferences(engine::PreferencesStore::defaultPath("host"));
+    MainWindow window(hostPreferences);
+    FakeMeterPlugin meter(window.engineView().registrarFor("MeterPlugin").messenger());
+    window.show();
+
+    std::optional<double> firstFrameMs;
+    QEventLoop started;
+    const auto loadStart = Clock::now();
+    FirstFrame::watch([&] {
+      firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - loadStart).count();
+      started.quit();
+    });
+    QTimer::singleShot(60000, &started, &QEventLoop::quit);
+    if (window.runApp(engine::AppLoader::defaultPath())) started.exec();
+    if (!firstFrameMs) {
+      std::fprintf(stderr, "app_cpu_bench: the App drew no first frame\n");
+      status = 1;
+    } else {
+      std::printf("%-34s %6.0f ms\n", "start to the App's first frame", *firstFrameMs);
+      meter.command("page", 0);
+      runFor(3000);  // entrance animations and the first samples
+      measure("window shown, Live page", seconds, 5.0, meter, x);
+      window.hide();
+      runFor(2000);
+      measure("window hidden", seconds, 0.5, meter, x);
+    }
+  }
+  if (x) {
+    kill(x->pid, SIGTERM);
+    waitpid(x->pid, nullptr, 0);
+  }
+  return status;
+}

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "host/demo/demo_options.h"
+
+namespace {
+
+const QSize minimum(380, 600);
+
+std::variant<DemoOptions, QString> parse(QStringList args) {
+  args.prepend("TavelinDemo");
+  return DemoOptions::parse(args, minimum);
+}
+
+}  // namespace
+
+TEST(DemoOptions, ReadsAScreenshotRequest) {
+  const auto parsed = parse({"--shot", "/tmp/x.png", "--size", "420x760", "--theme", "dark", "--page", "4", "--wait-ms",
+                             "0", "--seed", "99"});
+  ASSERT_TRUE(std::holds_alternative<DemoOptions>(parsed)) << std::get<QString>(parsed).toStdString();
+  const auto& o = std::get<DemoOptions>(parsed);
+  EXPECT_EQ(o.shot, "/tmp/x.png");
+  EXPECT_EQ(o.size, QSize(420, 760));
+  EXPECT_EQ(o.theme, DemoTheme::dark);
+  EXPECT_EQ(o.page, 4);
+  EXPECT_EQ(o.waitMs, 0);
+  EXPECT_EQ(o.seed, 99u);
+
+  // A screenshot does not follow the desktop unless told; an interactive run does.
+  EXPECT_EQ(std::get<DemoOptions>(parse({"--shot", "a.png"})).theme, DemoTheme::light);
+  EXPECT_EQ(std::get<DemoOptions>(parse({})).theme, DemoTheme::system);
+  EXPECT_EQ(std::get<DemoOptions>(parse({"--shot", "a.png"})).waitMs, DemoOptions::defaultWaitMs);
+}
+
+TEST(DemoOptions, RefusesWhatItCannotDoWithAReason) {
+  const struct {
+    QStringList args;
+    const char* says;
+  } cases[] = {
+      {{"--size", "800"}, "WIDTHxHEIGHT"},
+      {{"--size", "-800x700"}, "WIDTHxHEIGHT"},
+      {{"--size", "300x700"}, "minimum of 380x600"},
+      {{"--size", "800x599"}, "minimum of 380x600"},
+      {{"--size", "9000x700"}, "larger than"},
+      {{"--theme", "blue"}, "light or dark"},
+      {{"--page", "5"}, "0 to 4"},
+      {{"--page", "-1"}, "0 to 4"},
+      {{"--page", "two"}, "0 to 4"},
+      {{"--shot", "a.png", "--wait-ms", "1.5"}, "milliseconds"},
+      {{"--wait-ms", "100"}, "--shot only"},
+      {{"--shot", ""}, "path of the PNG"},
+      {{"--shot"}, "shot"},
+      {{"--seed", "x"}, "whole number"},
+      {{"--frobnicate"}, "frobnicate"},
+      {{"extra"}, "unexpected argument"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<QString>(parsed)) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(std::get<QString>(parsed).contains(c.says))
+        << c.args.join(' ').toStdString() << " -> " << std::get<QString>(parsed).toStdString();
+  }
+}
