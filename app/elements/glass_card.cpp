@@ -3,21 +3,19 @@
 #include <cmath>
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/core/theme.h"
+#include "app/elements/card_shadow.h"
 
 GlassCard::GlassCard(QWidget* content, QMargins padding, double radius, QWidget* parent)
-    : QWidget(parent), body(content), cornerRadius(radius), shadow(new QGraphicsDropShadowEffect(this)) {
+    : QWidget(parent), body(content), cornerRadius(radius), shadow(new CardShadow(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(padding);
   if (content) layout->addWidget(content);
-  shadow->setOffset(0, kShadowOffsetY);
-  setGraphicsEffect(shadow);
   ripple.setStartValue(0.0);
   ripple.setEndValue(1.0);
   ripple.setDuration(kRippleMs);
@@ -55,10 +53,7 @@ QColor GlassCard::shadowColor() const {
 double GlassCard::shadowBlur() const { return gradient ? kGradientShadowBlur : kLightShadowBlur; }
 
 void GlassCard::_updateShadow() {
-  const QColor color = shadowColor();
-  shadow->setEnabled(color.alpha() > 0);
-  shadow->setColor(color);
-  shadow->setBlurRadius(shadowBlur());
+  if (shadow) shadow->setLook(shadowColor(), shadowBlur(), kShadowOffsetY, cornerRadius);
 }
 
 void GlassCard::changeEvent(QEvent* event) {
@@ -72,28 +67,52 @@ void GlassCard::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void GlassCard::paintEvent(QPaintEvent*) {
-  const Theme& theme = Theme::of(this);
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
+QPainterPath GlassCard::_shape() const {
   const double border = gradient ? 0 : (borderColor ? kCustomBorderWidth : kBorderWidth);
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   QPainterPath shape;
   shape.addRoundedRect(box, cornerRadius, cornerRadius);
-  if (gradient) {
-    QLinearGradient fill = *gradient;
-    fill.setCoordinateMode(QGradient::ObjectMode);
-    painter.fillPath(shape, fill);
-  } else {
-    painter.fillPath(shape, theme.brightness == Brightness::dark ? theme.brand.glass : QColor(Qt::white));
-    painter.strokePath(shape, QPen(borderColor.value_or(theme.brand.glassBorder), border));
+  return shape;
+}
+
+// Animated content repaints the card beneath it on every frame, so the card is drawn once per look
+// and size into an image that those frames only copy.
+const QPixmap& GlassCard::_surface() {
+  const Theme& theme = Theme::of(this);
+  const SurfaceLook look{size(), devicePixelRatioF(),
+                         theme.brightness == Brightness::dark ? theme.brand.glass : QColor(Qt::white),
+                         borderColor.value_or(theme.brand.glassBorder), gradient};
+  if (surface.isNull() || !(look == surfaceLook)) {
+    surfaceLook = look;
+    surface = QPixmap((QSizeF(size()) * look.pixelRatio).toSize());
+    surface.setDevicePixelRatio(look.pixelRatio);
+    surface.fill(Qt::transparent);
+    QPainter painter(&surface);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = _shape();
+    if (gradient) {
+      QLinearGradient fill = *gradient;
+      fill.setCoordinateMode(QGradient::ObjectMode);
+      painter.fillPath(shape, fill);
+    } else {
+      painter.fillPath(shape, look.fill);
+      painter.strokePath(shape, QPen(look.border, borderColor ? kCustomBorderWidth : kBorderWidth));
+    }
   }
+  return surface;
+}
+
+void GlassCard::paintEvent(QPaintEvent*) {
+  const Theme& theme = Theme::of(this);
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, _surface());
   if (ripple.state() == QAbstractAnimation::Running) {
+    painter.setRenderHint(QPainter::Antialiasing);
     const double t = ripple.currentValue().toDouble();
     const double reach = std::hypot(width(), height());
     QColor ink = theme.colorScheme.onSurface;
     ink.setAlphaF(float(0.12 * (1 - t)));
-    painter.setClipPath(shape);
+    painter.setClipPath(_shape());
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
     painter.drawEllipse(rippleCentre, reach * t, reach * t);

@@ -6,10 +6,13 @@
 #include <QColor>
 #include <QLinearGradient>
 #include <QMargins>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
-class QGraphicsDropShadowEffect;
+class CardShadow;
 
 // The rounded card that frames content. Plain, it is filled with the glass colour (dark) or white
 // (light) and edged with the glass border 1 px wide, or a given colour 1.5 px wide. With a gradient
@@ -51,13 +54,25 @@ class GlassCard : public QWidget {
 
  private:
   void _updateShadow();
+  QPainterPath _shape() const;
+  const QPixmap& _surface();
 
   QWidget* body;
   double cornerRadius;
   std::optional<QLinearGradient> gradient;
   std::optional<QColor> borderColor;
   std::function<void()> onTap;
-  QGraphicsDropShadowEffect* shadow;
+  struct SurfaceLook {
+    QSize size;
+    qreal pixelRatio = 1;
+    QColor fill;
+    QColor border;
+    std::optional<QLinearGradient> gradient;
+    bool operator==(const SurfaceLook&) const = default;
+  };
+  SurfaceLook surfaceLook;
+  QPixmap surface;              // the card's fill and edge, drawn once per look
+  QPointer<CardShadow> shadow;  // a sibling beneath the card; it goes when the card goes
   QVariantAnimation ripple;
   QPointF rippleCentre;
 };

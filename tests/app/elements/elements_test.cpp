@@ -8,6 +8,7 @@
 #include "app/core/frame_pacing.h"
 #include "app/core/theme.h"
 #include "app/elements/bouncing_arrow.h"
+#include "app/elements/card_shadow.h"
 #include "app/elements/glass_card.h"
 #include "app/elements/pill.h"
 #include "app/elements/rolling_value.h"
@@ -157,6 +158,39 @@ TEST_F(ElementsTest, GlassCardShadowFollowsGradientAndBrightness) {
       EXPECT_NEAR(shadow.alphaF(), 0.05, 0.005);
     }
   }
+}
+
+TEST_F(ElementsTest, GlassCardShadowLiesBeneathTheCardAndIsBlurredOncePerSize) {
+  setBrightness(Brightness::light);
+  window.resize(400, 300);
+  auto* label = new QLabel("content");
+  auto* card = new GlassCard(label, {20, 20, 20, 20}, 24, &window);
+  card->setGeometry(100, 60, 200, 100);
+  window.show();
+  card->show();
+  QImage frame = window.grab().toImage();
+  auto* shadow = window.findChild<CardShadow*>();
+  ASSERT_NE(shadow, nullptr);
+  const int reach = shadow->reach();
+  EXPECT_GT(reach, 0);
+  EXPECT_EQ(shadow->geometry(), card->geometry().adjusted(-reach, -reach + 10, reach, reach + 10));
+  EXPECT_LT(window.children().indexOf(shadow), window.children().indexOf(card));
+
+  const QColor page = frame.pixelColor(5, 5);
+  const QColor below = frame.pixelColor(200, 165);  // just under the card's bottom edge
+  EXPECT_LT(below.lightness(), page.lightness());
+  label->setText("new content");  // a change inside the card does not blur again
+  window.grab();
+  EXPECT_EQ(shadow->renderings(), 1);
+  card->resize(220, 100);
+  window.grab();
+  EXPECT_EQ(shadow->renderings(), 2);
+
+  card->hide();
+  EXPECT_FALSE(shadow->isVisible());
+  delete card;
+  drainEvents();
+  EXPECT_EQ(window.findChild<CardShadow*>(), nullptr);
 }
 
 TEST_F(ElementsTest, GlassCardTapRunsItsAction) {
