@@ -17,6 +17,7 @@
 
 CorvaneApp::CorvaneApp(QWidget* parent) : QWidget(parent), transition(new ThemeTransition(this)) {
   setObjectName(QStringLiteral("CorvaneApp"));
+  setAttribute(Qt::WA_OpaquePaintEvent);  // it fills itself, so nothing beneath is painted
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   watch<SettingsController>(this, [this] { _applyTheme(); });
   _applyTheme();

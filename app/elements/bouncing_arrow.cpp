@@ -62,9 +62,20 @@ void BouncingArrow::paintEvent(QPaintEvent*) {
   const bool down = icon != QLatin1String("arrow-up");
   const QRectF arrow(circle.center().x() - kArrowSize / 2.0, circle.center().y() - kArrowSize / 2.0, kArrowSize,
                      kArrowSize);
+  const QPixmap& drawn = _arrowPixmap();
   for (const Copy copy : {leading(shownPhase, down), entering(shownPhase, down)}) {
     if (copy.opacity <= 0) continue;
     painter.setOpacity(copy.opacity);
-    AppIcons::paint(painter, arrow.translated(0, copy.offset), icon, color);
+    painter.drawPixmap(arrow.translated(0, copy.offset).topLeft(), drawn);
   }
+}
+
+// The arrow is drawn about 30 times a second while it moves; its image is made once per colour.
+const QPixmap& BouncingArrow::_arrowPixmap() {
+  const qreal ratio = devicePixelRatioF();
+  if (arrowPixmap.isNull() || arrowColor != color || arrowPixmap.devicePixelRatio() != ratio) {
+    arrowPixmap = AppIcons::pixmap(icon, kArrowSize, color, AppIcons::kDefaultStroke, ratio);
+    arrowColor = color;
+  }
+  return arrowPixmap;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 #include "app/core/frame_pacing.h"
@@ -44,6 +45,7 @@ class BouncingArrow : public QWidget {
 
  private:
   void _tick(std::chrono::milliseconds elapsed);
+  const QPixmap& _arrowPixmap();
 
   QString icon;
   QColor color;
@@ -51,4 +53,6 @@ class BouncingArrow : public QWidget {
   double shownPhase = 0;
   double settleFrom = 0;  // the phase at which the run back to the start began
   PacedTicker ticker;
+  QPixmap arrowPixmap;
+  QColor arrowColor;
 };

@@ -36,22 +36,22 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
   return layout;
 }
 
-// Draws its widget scaled down from the top-left corner; the widget keeps its natural size.
+// Draws its widget scaled down from the top-left corner; the widget keeps its natural size. At full
+// size it steps aside, so the rolling number paints directly instead of through a pixmap each frame.
 class ScaleDown : public QGraphicsEffect {
  public:
-  using QGraphicsEffect::QGraphicsEffect;
+  explicit ScaleDown(QObject* parent) : QGraphicsEffect(parent) { setEnabled(false); }
 
   void setScale(double value) {
     if (value == factor) return;
     factor = value;
+    setEnabled(factor < 1);
     update();
   }
   double scale() const { return factor; }
 
  protected:
   void draw(QPainter* painter) override {
-    // Always through a pixmap, even at full size: inside a card, which has an effect of its own (its
-    // shadow), drawSource() lands the text away from its place.
     QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     const QSizeF logical = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
