@@ -1,8 +1,11 @@
 #include "app/core/frame_pacing.h"
 
+#include <cmath>
+#include <utility>
+
 #include <QApplication>
 #include <QEvent>
-#include <utility>
+#include <QScreen>
 
 namespace {
 
@@ -10,6 +13,8 @@ struct PacingState {
   QSet<PacedTicker*> waiting;  // _waiting: tickers that wait for the shared timer
   QSet<PacedTicker*> all;      // every live ticker, so that a muted subtree can be re-read
   QPointer<QTimer> timer;      // the one pending timer, or a stopped one
+  // The roots of the subtrees muted now, each with its watch for the root's end.
+  QHash<const QWidget*, QMetaObject::Connection> mutedRoots;
   bool enabled = qEnvironmentVariableIsEmpty("TAVELIN_UNPACED");
   bool reducedMotion = false;
 };
@@ -25,7 +30,6 @@ QTimer* pacingTimer() {
     s.timer = new QTimer(qApp);
     s.timer->setSingleShot(true);
     s.timer->setTimerType(Qt::PreciseTimer);  // never earlier than the interval
-    s.timer->setInterval(FramePacing::kIntervalMs);
     QObject::connect(s.timer, &QTimer::timeout, [] { FramePacing::_fire(); });
   }
   return s.timer;
@@ -104,6 +108,11 @@ void FramePacing::setReducedMotion(bool value) { state().reducedMotion = value; 
 
 void FramePacing::setSubtreeMuted(QWidget* root, bool muted) {
   if (root->property(kMutedProperty).toBool() == muted) return;
+  QHash<const QWidget*, QMetaObject::Connection>& roots = state().mutedRoots;
+  if (muted)
+    roots.insert(root, QObject::connect(root, &QObject::destroyed, [root] { state().mutedRoots.remove(root); }));
+  else
+    QObject::disconnect(roots.take(root));
   root->setProperty(kMutedProperty, muted);
   for (PacedTicker* ticker : std::as_const(state().all)) {
     if (root == ticker->widget || root->isAncestorOf(ticker->widget)) ticker->_scheduleNext();
@@ -111,8 +120,11 @@ void FramePacing::setSubtreeMuted(QWidget* root, bool muted) {
 }
 
 bool FramePacing::isSubtreeMuted(const QWidget* widget) {
+  // Asked by every ticker on every frame: pointer look-ups, not property reads.
+  const QHash<const QWidget*, QMetaObject::Connection>& muted = state().mutedRoots;
+  if (muted.isEmpty()) return false;
   for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-    if (w->property(kMutedProperty).toBool()) return true;
+    if (muted.contains(w)) return true;
   }
   return false;
 }
@@ -129,7 +141,17 @@ void FramePacing::_wait(PacedTicker* ticker) {
   ticker->waiting = true;
   s.waiting.insert(ticker);
   QTimer* timer = pacingTimer();
-  if (!timer->isActive()) timer->start();
+  if (timer->isActive()) return;
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double refreshRate = screen && screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
+  timer->start(_delayMs(double(clock.nsecsElapsed()) / 1e6, 1000.0 / refreshRate));
+}
+
+int FramePacing::_delayMs(double nowMs, double framePeriodMs) {
+  const double due = std::ceil((nowMs + kIntervalMs) / framePeriodMs) * framePeriodMs;
+  return int(std::ceil(due - nowMs));
 }
 
 void FramePacing::_forget(PacedTicker* ticker) {

@@ -11,9 +11,10 @@
 #include <QWidget>
 
 // The per-frame callback source of one continuous animation. While it runs it calls its callback with
-// the time since start(), about 30 times a second: every paced ticker waits on one shared 28 ms timer
-// (FramePacing), so all of them advance together. A ticker whose widget is not visible, or lies inside
-// a subtree muted with FramePacing::setSubtreeMuted, gets no ticks and leaves the shared timer at once.
+// the time since start(), about 30 times a second: every paced ticker waits on one shared timer of at
+// least 28 ms that ends on a display frame (FramePacing), so all of them advance together. A ticker
+// whose widget is not visible, or lies inside a subtree muted with FramePacing::setSubtreeMuted, gets
+// no ticks and leaves the shared timer at once.
 class PacedTicker : public QObject {
   Q_OBJECT
 
@@ -81,6 +82,9 @@ class FramePacing {
   static int waitingCount();
 
   static void _wait(PacedTicker* ticker);
+  // How long the shared timer waits, from `nowMs` on a steady clock: at least the interval, and then
+  // to the display's next frame (every `framePeriodMs`), where an ordinary animation would draw.
+  static int _delayMs(double nowMs, double framePeriodMs);
   static void _forget(PacedTicker* ticker);
   // The shared timer's end: every waiting ticker leaves the set and ticks once.
   static void _fire();

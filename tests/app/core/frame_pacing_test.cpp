@@ -62,6 +62,19 @@ TEST_F(FramePacingTest, PacedTicksComeAtMostEvery28Ms) {
   timed->stop();
 }
 
+TEST(FramePacingDelay, TheSharedTimerWaitsTheIntervalThenForTheDisplaysNextFrame) {
+  struct Case {
+    double now, period;
+    int delay;
+  };
+  // On a 60 Hz display (16.67 ms frames) a paced animation draws every other frame.
+  const Case cases[] = {{0, 1000.0 / 60, 34}, {10, 1000.0 / 60, 40}, {2, 10, 28}, {100, 1000.0 / 120, 34}, {0, 1, 28}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.now << " ms, frames of " << c.period << " ms");
+    EXPECT_EQ(FramePacing::_delayMs(c.now, c.period), c.delay);
+  }
+}
+
 TEST_F(FramePacingTest, MutedSubtreeAndHiddenWidgetGetNoTicks) {
   auto* screen = new QWidget(&window);
   screen->show();
