@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QHash>
 #include <QWidget>
 
 #include "app/core/fonts.h"
@@ -105,19 +106,28 @@ Theme finish(Theme t) {
   return t;
 }
 
+class ThemeHolder;
+
+// The widgets that carry a theme. Every paint asks for its theme, so the look-up is by pointer.
+QHash<const QObject*, ThemeHolder*>& holders() {
+  static QHash<const QObject*, ThemeHolder*> all;
+  return all;
+}
+
 // The theme a widget carries, as a child object so that it lives and dies with the widget.
 class ThemeHolder : public QObject {
  public:
-  ThemeHolder(QObject* parent, const Theme& theme) : QObject(parent), theme(theme) {}
+  ThemeHolder(QObject* parent, const Theme& theme) : QObject(parent), theme(theme), owner(parent) {
+    holders().insert(owner, this);
+  }
+  ~ThemeHolder() override { holders().remove(owner); }
   Theme theme;
+
+ private:
+  const QObject* owner;
 };
 
-ThemeHolder* holderOf(const QObject* object) {
-  for (QObject* child : object->children()) {
-    if (auto* holder = dynamic_cast<ThemeHolder*>(child)) return holder;
-  }
-  return nullptr;
-}
+ThemeHolder* holderOf(const QObject* object) { return holders().value(object); }
 
 }  // namespace
 
