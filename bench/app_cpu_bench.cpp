@@ -4,7 +4,6 @@
 // meter, under a virtual X server of its own when Xvfb is installed, else on Qt's offscreen platform.
 //   app_cpu_bench [seconds]      each measurement lasts this long, default 30
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "bench/process_cpu.h"
 #include "engine/app_loader.h"
 #include "engine/engine_view.h"
 #include "engine/preferences_store.h"
@@ -63,29 +63,6 @@ std::optional<Xvfb> startXvfb() {
   }
   if (pid <= 0 || number.empty()) return std::nullopt;
   return Xvfb{pid, ":" + number};
-}
-
-double cpuSecondsOfSelf() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// utime + stime of another process, from /proc/<pid>/stat, in seconds.
-double cpuSecondsOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 0; i < 13 && fields >> field; ++i) {
-    if (i == 11) utime = std::stoull(field);
-    if (i == 12) stime = std::stoull(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
 void runFor(int ms) {

@@ -3,7 +3,6 @@
 // beside those of vnstatd (a traffic-metering daemon) measured over the same minute. Also the cost of
 // one tick.
 //   meter_idle_bench [seconds]
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench/process_cpu.h"
 #include "engine/preferences_store.h"
 #include "host/meter/meter_menu_bar.h"
 #include "host/meter/meter_plugin.h"
@@ -47,33 +47,6 @@ class IdleMenuBar : public MeterMenuBar {
  private:
   std::pair<double, double> rates;
 };
-
-double cpuSecondsOfSelf() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// utime + stime of a process, from /proc/<pid>/stat, in seconds.
-double cpuSecondsOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::vector<std::string> fields;
-  std::string field;
-  for (char c : text.substr(close + 2)) {
-    if (c == ' ') {
-      fields.push_back(field);
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  if (fields.size() < 13) return -1;
-  return double(std::stoull(fields[11]) + std::stoull(fields[12])) / double(sysconf(_SC_CLK_TCK));
-}
 
 long residentKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
