@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDBusObjectPath>
 
 #include "host/meter/nm_path_monitor.h"
@@ -107,8 +109,14 @@ TEST_F(NetworkManagerPathMonitorTest, ReportsChangesNetworkManagerAnnounces) {
   EXPECT_TRUE(runUntil([&] { return recorder.last(pathOver("enp3s0", false, true, false)); }));
 
   drainEvents(200);
-  EXPECT_TRUE(eachReportIsAChange(recorder.all()));
-  EXPECT_EQ(recorder.all().size(), 5u);
+  const std::vector<NetworkPath> reports = recorder.all();
+  EXPECT_TRUE(eachReportIsAChange(reports));
+  // The service that came back may be read while it is still being set up (its own first
+  // connection, Wi-Fi) before the test switches it to the wired one.
+  const std::vector<NetworkPath> expected{wifi, meteredWifi, wifi, NetworkPath{}};
+  ASSERT_GE(reports.size(), 5u);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reports.begin()));
+  EXPECT_TRUE(reports.back() == pathOver("enp3s0", false, true, false));
   EXPECT_TRUE(recorder.onQueue());
 }
 
