@@ -111,12 +111,17 @@ TEST_F(NetworkManagerPathMonitorTest, ReportsChangesNetworkManagerAnnounces) {
   drainEvents(200);
   const std::vector<NetworkPath> reports = recorder.all();
   EXPECT_TRUE(eachReportIsAChange(reports));
-  // The service that came back may be read while it is still being set up (its own first
-  // connection, Wi-Fi) before the test switches it to the wired one.
-  const std::vector<NetworkPath> expected{wifi, meteredWifi, wifi, NetworkPath{}};
-  ASSERT_GE(reports.size(), 5u);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reports.begin()));
-  EXPECT_TRUE(reports.back() == pathOver("enp3s0", false, true, false));
+  // Every announced change is reported, in order. A service that is coming or going may also be read
+  // while half set up, so other reports may lie in between.
+  const std::vector<NetworkPath> announced{wifi, meteredWifi, wifi, NetworkPath{},
+                                           pathOver("enp3s0", false, true, false)};
+  auto next = reports.begin();
+  for (const NetworkPath& path : announced) {
+    next = std::find(next, reports.end(), path);
+    ASSERT_NE(next, reports.end()) << "a change was not reported, or came out of order";
+    ++next;
+  }
+  EXPECT_TRUE(reports.back() == announced.back());
   EXPECT_TRUE(recorder.onQueue());
 }
 
