@@ -6,7 +6,6 @@
 
 #include "app/core/theme.h"
 
-class ControllerScope;
 class HistoryDb;
 class HomeShell;
 class ThemeTransition;
@@ -49,6 +48,6 @@ class CorvaneApp : public QWidget {
 };
 
 // The root that the host's window shows: the App's controller scope around one CorvaneApp. The
-// history controller is made from `db`; the settings, speed-test controller are made on first lookup;
-// the live controller at once. `preferences` must outlive the root.
+// history controller is made from `db`, the settings and speed-test controllers on their first lookup,
+// and the live controller at once. `preferences` must outlive the root.
 QWidget* createApp(engine::PreferencesStore& preferences, std::shared_ptr<HistoryDb> db);
