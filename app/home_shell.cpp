@@ -52,8 +52,7 @@ HomeShell::HomeShell(QWidget* parent, FadeIndexedStack::ScreenFactory makeScreen
       stack(new FadeIndexedStack(makeScreen ? std::move(makeScreen) : &HomeShell::makeAppScreen, this)) {
   setObjectName(QStringLiteral("home-shell"));
   setFocusPolicy(Qt::StrongFocus);
-  for (Navigation* nav : std::initializer_list<Navigation*>{sideBar, rail, bar})
-    connect(nav, &Navigation::picked, this, &HomeShell::_select);
+  for (Navigation* nav : _navigations()) connect(nav, &Navigation::picked, this, &HomeShell::_select);
   testRunning = select<SpeedTestController>(this, measuring, [this] {
     testRunning = measuring(read<SpeedTestController>(this));
     _updateBadges();
@@ -67,6 +66,8 @@ HomeShell::HomeShell(QWidget* parent, FadeIndexedStack::ScreenFactory makeScreen
 }
 
 HomeShell::~HomeShell() { MeterChannel::setCommandReceiver(nullptr); }
+
+std::array<Navigation*, 3> HomeShell::_navigations() const { return {sideBar, rail, bar}; }
 
 Navigation* HomeShell::navigation() const {
   switch (kind) {
@@ -82,7 +83,7 @@ Navigation* HomeShell::navigation() const {
 
 void HomeShell::_select(int index) {
   stack->setIndex(index);
-  for (Navigation* nav : std::initializer_list<Navigation*>{sideBar, rail, bar}) nav->setSelected(index);
+  for (Navigation* nav : _navigations()) nav->setSelected(index);
   _updateBadges();
 }
 
@@ -112,7 +113,7 @@ bool HomeShell::_popupOpen() const {
 void HomeShell::_updateBadges() {
   shownBadges = {};
   shownBadges[kSpeedTestIndex] = testRunning && selectedIndex() != kSpeedTestIndex;
-  for (Navigation* nav : std::initializer_list<Navigation*>{sideBar, rail, bar}) nav->setBadges(shownBadges);
+  for (Navigation* nav : _navigations()) nav->setBadges(shownBadges);
 }
 
 QCoro::Task<> HomeShell::_bootMeter() {

@@ -59,6 +59,8 @@ class HomeShell : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // All three are kept; only the one that suits the window is shown.
+  std::array<Navigation*, 3> _navigations() const;
   void _layout();
   void _updateBadges();
   bool _popupOpen() const;

@@ -56,6 +56,12 @@ struct FakeHost {
     answers[method] = [](const engine::Value&, const engine::MethodResult& r) { r.error("broken", "host failure"); };
   }
 
+  // Streams one live event to the App, once it listens.
+  void sendLive(double rx, double tx, const char* net = "wifi") {
+    if (!runUntil([&] { return liveSink.has_value(); })) return;
+    liveSink->success(engine::Map{{"rx", rx}, {"tx", tx}, {"net", net}, {"ts", std::int64_t{1742000000000}}});
+  }
+
   std::vector<std::string> methods() const {
     std::vector<std::string> names;
     for (const auto& call : calls) names.push_back(call.method);

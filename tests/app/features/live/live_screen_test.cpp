@@ -89,7 +89,7 @@ struct LiveScreenTest : ::testing::Test {
   void send(double rx, double tx, const char* net = "wifi") {
     ASSERT_TRUE(runUntil([&] { return host.liveSink.has_value(); }));
     const double before = live->sessionBytes();
-    host.liveSink->success(Map{{"rx", rx}, {"tx", tx}, {"net", net}, {"ts", std::int64_t{1742000000000}}});
+    host.sendLive(rx, tx, net);
     ASSERT_TRUE(runUntil([&] { return live->sessionBytes() != before; }));
   }
 
