@@ -8,12 +8,12 @@
 
 #include "app/controller_scope.h"
 #include "app/core/settings_controller.h"
-#include "app/core/theme_transition.h"
+#include "app/core/theme/theme_transition.h"
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
 #include "app/features/speedtest/speed_test_controller.h"
-#include "app/home_shell.h"
-#include "app/window_shown.h"
+#include "app/shell/home_shell.h"
+#include "app/shell/window_shown.h"
 
 CorvaneApp::CorvaneApp(QWidget* parent) : QWidget(parent), transition(new ThemeTransition(this)) {
   setObjectName(QStringLiteral("CorvaneApp"));

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 
 class HistoryDb;
 class HomeShell;

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 
 QCoro::Task<std::optional<int>> showDialogFrame(QWidget* context, QList<DialogButtonSpec> actions, QString icon,
                                                 QString title, DialogOptions options) {

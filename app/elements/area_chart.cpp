@@ -8,7 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 
 namespace {
 

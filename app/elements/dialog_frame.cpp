@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "app/core/app_icons.h"
-#include "app/core/layout.h"
-#include "app/core/theme.h"
+#include "app/core/theme/layout.h"
+#include "app/core/theme/theme.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 #include "app/elements/card_shadow.h"
 
 GlassCard::GlassCard(QWidget* content, QMargins padding, double radius, QWidget* parent)

@@ -6,9 +6,9 @@
 #include <QPainter>
 
 #include "app/core/app_icons.h"
-#include "app/core/color_scheme.h"
-#include "app/core/layout.h"
-#include "app/core/theme.h"
+#include "app/core/theme/color_scheme.h"
+#include "app/core/theme/layout.h"
+#include "app/core/theme/theme.h"
 
 Pill::Pill(QString icon, QString label, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent), icon(std::move(icon)), text(std::move(label)), color(std::move(color)) {

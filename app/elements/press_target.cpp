@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 
 PressTarget::PressTarget(QWidget* content, std::function<void()> onPress, std::function<void(bool)> onHover,
                          double focusRingOutset, QWidget* parent)

@@ -6,7 +6,7 @@
 #include <QConicalGradient>
 #include <QPainter>
 
-#include "app/core/color_scheme.h"
+#include "app/core/theme/color_scheme.h"
 #include "app/elements/arc_path.h"
 #include "app/elements/gaussian_blur.h"
 #include "app/elements/ring_geometry.h"

@@ -7,8 +7,8 @@
 #include <QPainter>
 
 #include "app/core/format.h"
-#include "app/core/layout.h"
-#include "app/core/theme.h"
+#include "app/core/theme/layout.h"
+#include "app/core/theme/theme.h"
 
 RollingValue::RollingValue(double value, int durationMs, Builder builder, QWidget* parent)
     : QWidget(parent),

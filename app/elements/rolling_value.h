@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "app/core/frame_pacing.h"
-#include "app/core/text_style.h"
+#include "app/core/theme/text_style.h"
 
 // Shows a number that glides: a new number moves the shown value from what is shown at that moment to
 // the new one over the duration with an ease-out cubic curve, on the paced ticker. The first number

@@ -6,8 +6,8 @@
 #include <QLocale>
 #include <QPainter>
 
-#include "app/core/layout.h"
-#include "app/core/theme.h"
+#include "app/core/theme/layout.h"
+#include "app/core/theme/theme.h"
 
 SectionTitle::SectionTitle(QString title, QWidget* parent) : QWidget(parent), title(std::move(title)) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "app/core/frame_pacing.h"
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 #include "app/elements/ambient_motion.h"
 #include "app/elements/orbit_painter.h"
 

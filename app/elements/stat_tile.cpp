@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include "app/core/app_icons.h"
-#include "app/core/layout.h"
-#include "app/core/theme.h"
+#include "app/core/theme/layout.h"
+#include "app/core/theme/theme.h"
 
 StatTile::StatTile(QString icon, QColor color, QString value, QString label, QWidget* parent)
     : QWidget(parent),

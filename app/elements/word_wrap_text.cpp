@@ -7,7 +7,7 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 
-#include "app/core/layout.h"
+#include "app/core/theme/layout.h"
 
 WordWrapText::WordWrapText(QString text, TextStyle style, Qt::Alignment alignment, int maxLines, QWidget* parent)
     : QLabel(std::move(text), parent), style(std::move(style)), maxLines(maxLines), scale(userTextScale()) {

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/core/text_style.h"
+#include "app/core/theme/text_style.h"
 
 // A text that never breaks inside a word: when its widest word does not fit the width, the whole text
 // shrinks (as fitTextScaler does) until that word fits; otherwise it wraps between words at the

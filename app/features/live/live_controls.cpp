@@ -4,7 +4,7 @@
 
 #include "app/core/app_icons.h"
 #include "app/core/frame_pacing.h"
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 
 namespace {
 

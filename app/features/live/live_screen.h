@@ -4,7 +4,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "app/features/live/entrance.h"
+#include "app/elements/entrance.h"
 
 class HeroCard;
 class MeterCard;

@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,8 +13,8 @@
 #include "app/core/app_icons.h"
 #include "app/core/format.h"
 #include "app/core/frame_pacing.h"
-#include "app/core/layout.h"
-#include "app/core/theme.h"
+#include "app/core/theme/layout.h"
+#include "app/core/theme/theme.h"
 #include "app/elements/area_chart.h"
 #include "app/elements/bouncing_arrow.h"
 #include "app/elements/rolling_value.h"
@@ -36,109 +35,7 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
   return layout;
 }
 
-// Draws its widget scaled down from the top-left corner; the widget keeps its natural size. At full
-// size it steps aside, so the rolling number paints directly instead of through a pixmap each frame.
-class ScaleDown : public QGraphicsEffect {
- public:
-  explicit ScaleDown(QObject* parent) : QGraphicsEffect(parent) { setEnabled(false); }
-
-  void setScale(double value) {
-    if (value == factor) return;
-    factor = value;
-    setEnabled(factor < 1);
-    update();
-  }
-  double scale() const { return factor; }
-
- protected:
-  void draw(QPainter* painter) override {
-    QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-    const QSizeF logical = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawPixmap(QRectF(offset, logical * factor), pixmap, QRectF(pixmap.rect()));
-    painter->restore();
-  }
-
- private:
-  double factor = 1;
-};
-
 }  // namespace
-
-// ---- OneLineText
-
-OneLineText::OneLineText(QString text, TextStyle style, QPalette::ColorRole role, Qt::Alignment alignment,
-                         QWidget* parent)
-    : QWidget(parent), content(std::move(text)), style(std::move(style)), alignment(alignment) {
-  setForegroundRole(role);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void OneLineText::setText(const QString& value) {
-  if (value == content) return;
-  content = value;
-  updateGeometry();
-  update();
-}
-
-QFont OneLineText::_font() const { return style.font(font(), userTextScale()); }
-
-QSize OneLineText::sizeHint() const {
-  const QFontMetricsF metrics(_font());
-  return QSize(int(std::ceil(metrics.horizontalAdvance(content))) + 1, int(std::ceil(metrics.height())));
-}
-
-QSize OneLineText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
-
-void OneLineText::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setFont(_font());
-  painter.setPen(palette().color(foregroundRole()));
-  const QString shown = QFontMetricsF(painter.font()).elidedText(content, Qt::ElideRight, width());
-  painter.drawText(rect(), int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
-}
-
-QLabel* wrappingText(const QString& text, const TextStyle& style, QPalette::ColorRole role, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  label->setFont(style.font(label->font(), userTextScale()));
-  label->setForegroundRole(role);
-  return label;
-}
-
-// ---- FittedSpeedText
-
-FittedSpeedText::FittedSpeedText(QWidget* parent) : QWidget(parent), text(new SpeedText(0, false, this)) {
-  text->setGraphicsEffect(new ScaleDown(text));
-  text->installEventFilter(this);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-double FittedSpeedText::scale() const { return static_cast<ScaleDown*>(text->graphicsEffect())->scale(); }
-
-QSize FittedSpeedText::sizeHint() const { return text->sizeHint(); }
-
-QSize FittedSpeedText::minimumSizeHint() const { return QSize(0, text->sizeHint().height()); }
-
-void FittedSpeedText::resizeEvent(QResizeEvent*) { refit(); }
-
-bool FittedSpeedText::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == text && event->type() == QEvent::LayoutRequest) refit();
-  return false;
-}
-
-void FittedSpeedText::refit() {
-  if (text->sizeHint() != natural) {
-    natural = text->sizeHint();
-    updateGeometry();
-  }
-  // Room to the right keeps the wider texts met on the way to a new rate from being cut.
-  text->setGeometry(0, 0, std::max(natural.width(), width()), natural.height());
-  const double fits = natural.width() > 0 ? double(width()) / natural.width() : 1.0;
-  static_cast<ScaleDown*>(text->graphicsEffect())->setScale(std::min(1.0, fits));
-}
 
 // ---- Direction
 

@@ -6,8 +6,10 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "app/core/text_style.h"
+#include "app/core/theme/text_style.h"
+#include "app/elements/fitted_speed_text.h"
 #include "app/elements/glass_card.h"
+#include "app/elements/one_line_text.h"
 
 class AnimatedValue;
 class AppIcon;
@@ -20,55 +22,6 @@ struct DailyUsage;
 
 // The pieces of the live screen. Each is built once and shown new values with its setters, so a
 // sample repaints only what changed.
-
-// One line of text in a theme style, cut with an ellipsis when it does not fit.
-class OneLineText : public QWidget {
-  Q_OBJECT
-
- public:
-  OneLineText(QString text, TextStyle style, QPalette::ColorRole role = QPalette::WindowText,
-              Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
-
-  void setText(const QString& value);
-  QString text() const { return content; }
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QFont _font() const;
-  QString content;
-  TextStyle style;
-  Qt::Alignment alignment;
-};
-
-// A wrapping text in a theme style.
-QLabel* wrappingText(const QString& text, const TextStyle& style, QPalette::ColorRole role, QWidget* parent = nullptr);
-
-// A SpeedText that keeps its natural size and is drawn scaled down when its space is narrower.
-class FittedSpeedText : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit FittedSpeedText(QWidget* parent = nullptr);
-
-  SpeedText* speed() const { return text; }
-  double scale() const;
-  // Fits the text anew; call after giving it a new rate or unit.
-  void refit();
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  SpeedText* text;
-  QSize natural;  // the text's own size at the last fit
-};
 
 // One direction of the live rate: the arrow in its tinted circle, the label, and the rate. The arrow
 // moves while more than 2 KB a second flows.

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/frame_pacing.h"
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 #include "app/elements/area_chart.h"
 #include "tests/support/event_loop.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/frame_pacing.h"
-#include "app/core/layout.h"
-#include "app/core/theme.h"
+#include "app/core/theme/layout.h"
+#include "app/core/theme/theme.h"
 #include "app/elements/ambient_motion.h"
 #include "app/elements/bouncing_arrow.h"
 #include "app/elements/press_target.h"

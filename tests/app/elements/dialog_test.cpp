@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 #include "tests/support/await_task.h"
 
 namespace {

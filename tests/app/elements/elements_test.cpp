@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/frame_pacing.h"
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 #include "app/elements/bouncing_arrow.h"
 #include "app/elements/card_shadow.h"
 #include "app/elements/glass_card.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 #include "app/elements/donut_painter.h"
 #include "app/elements/gauge_fraction.h"
 #include "app/elements/orbit_painter.h"

@@ -6,7 +6,7 @@
 #include "app/app.h"
 #include "app/controller_scope.h"
 #include "app/core/settings_controller.h"
-#include "app/core/theme_transition.h"
+#include "app/core/theme/theme_transition.h"
 #include "app/data/history_db.h"
 #include "app/features/live/live_controller.h"
 #include "tests/app/core/await_task.h"

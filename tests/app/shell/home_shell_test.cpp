@@ -6,8 +6,8 @@
 #include "app/core/frame_pacing.h"
 #include "app/elements/app_dialog.h"
 #include "app/elements/dialog_frame.h"
-#include "app/navigation.h"
-#include "app/side_bar.h"
+#include "app/shell/navigation.h"
+#include "app/shell/side_bar.h"
 #include "tests/app/shell/shell_fixture.h"
 
 using engine::Map;

@@ -11,7 +11,7 @@
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
 #include "app/features/speedtest/speed_test_controller.h"
-#include "app/home_shell.h"
+#include "app/shell/home_shell.h"
 #include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
 

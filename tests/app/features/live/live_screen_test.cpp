@@ -14,7 +14,7 @@
 #include "app/core/format.h"
 #include "app/core/frame_pacing.h"
 #include "app/core/settings_controller.h"
-#include "app/core/theme.h"
+#include "app/core/theme/theme.h"
 #include "app/elements/area_chart.h"
 #include "app/elements/bouncing_arrow.h"
 #include "app/elements/pill.h"
