@@ -1,4 +1,4 @@
-#include "host/meter/dbus_properties.h"
+#include "host/meter/linux/dbus_properties.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "host/meter/dhcp_lease_linux.h"
+#include "host/meter/linux/dhcp_lease_linux.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -6,11 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "host/meter/dbus_properties.h"
 #include "host/meter/hotspot_check.h"
-#include "host/meter/network_manager.h"
-#include "host/meter/nm_path_monitor.h"
-#include "host/meter/route_socket.h"
+#include "host/meter/linux/dbus_properties.h"
+#include "host/meter/linux/network_manager.h"
+#include "host/meter/linux/nm_path_monitor.h"
+#include "host/meter/linux/primary_link.h"
+#include "host/metering/linux/netlink_socket.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ QByteArray storedLease(const QString& interfaceName, int interfaceIndex, const L
 }
 
 bool androidHotspotLease(const QDBusConnection& systemBus, const LeaseFolders& folders) {
-  RouteSocket routes;
-  const auto link = routes.primaryLink();
+  NetlinkSocket routes;
+  const auto link = primaryLink(routes);
   if (!link) return false;
   if (NetworkManagerPathMonitor::isRunning(systemBus)) {
     if (const auto options = networkManagerDhcpOptions(systemBus, link->name); !options.isEmpty())

@@ -1,6 +1,6 @@
 #include <QDBusConnection>
 
-#include "host/meter/dhcp_lease_linux.h"
 #include "host/meter/hotspot_check.h"
+#include "host/meter/linux/dhcp_lease_linux.h"
 
 bool androidHotspotLease() { return androidHotspotLease(QDBusConnection::systemBus(), LeaseFolders()); }

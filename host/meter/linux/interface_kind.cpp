@@ -1,4 +1,4 @@
-#include "host/meter/interface_kind.h"
+#include "host/meter/linux/interface_kind.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "host/meter/netlink_path_monitor.h"
+#include "host/meter/linux/netlink_path_monitor.h"
 
 #include <linux/rtnetlink.h>
 
-#include "host/meter/interface_kind.h"
+#include "host/meter/linux/interface_kind.h"
 
 NetworkPath pathOverLink(const std::optional<PrimaryLink>& link, const QString& sysfsNet) {
   NetworkPath path;
@@ -26,10 +26,10 @@ NetworkPath pathOverLink(const std::optional<PrimaryLink>& link, const QString& 
 }
 
 NetlinkPathMonitor::NetlinkPathMonitor(const QString& sysfsNet)
-    : events(std::make_unique<RouteSocket>(RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE)),
-      queries(std::make_shared<RouteSocket>()) {
+    : events(std::make_unique<NetlinkSocket>(RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE)),
+      queries(std::make_shared<NetlinkSocket>()) {
   reporter =
-      PathReporter::create([queries = queries, sysfsNet] { return pathOverLink(queries->primaryLink(), sysfsNet); });
+      PathReporter::create([queries = queries, sysfsNet] { return pathOverLink(primaryLink(*queries), sysfsNet); });
 }
 
 int NetlinkPathMonitor::openError() const { return events->isOpen() ? queries->openError() : events->openError(); }

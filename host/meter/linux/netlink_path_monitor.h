@@ -4,9 +4,10 @@
 
 #include <QSocketNotifier>
 
+#include "host/meter/linux/primary_link.h"
 #include "host/meter/path_monitor.h"
 #include "host/meter/path_reporter.h"
-#include "host/meter/route_socket.h"
+#include "host/metering/linux/netlink_socket.h"
 
 // The path from the kernel's routing table: satisfied over the link of the preferred default route that
 // is up and has a carrier, its kind from sysfs. Never expensive: the kernel knows nothing of metering.
@@ -23,8 +24,8 @@ class NetlinkPathMonitor : public PathMonitor {
   NetworkPath currentPath() const override { return reporter->current(); }
 
  private:
-  std::unique_ptr<RouteSocket> events;
-  std::shared_ptr<RouteSocket> queries;
+  std::unique_ptr<NetlinkSocket> events;
+  std::shared_ptr<NetlinkSocket> queries;
   std::shared_ptr<PathReporter> reporter;
   std::unique_ptr<QSocketNotifier> notifier;
 };

@@ -1,7 +1,7 @@
-#include "host/meter/nm_path_monitor.h"
+#include "host/meter/linux/nm_path_monitor.h"
 
-#include "host/meter/dbus_properties.h"
-#include "host/meter/network_manager.h"
+#include "host/meter/linux/dbus_properties.h"
+#include "host/meter/linux/network_manager.h"
 
 namespace {
 

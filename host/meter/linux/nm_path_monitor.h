@@ -5,7 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 
-#include "host/meter/dbus_signal_relay.h"
+#include "host/meter/linux/dbus_signal_relay.h"
 #include "host/meter/path_monitor.h"
 #include "host/meter/path_reporter.h"
 

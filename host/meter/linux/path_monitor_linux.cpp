@@ -2,8 +2,8 @@
 
 #include <QDBusConnection>
 
-#include "host/meter/netlink_path_monitor.h"
-#include "host/meter/nm_path_monitor.h"
+#include "host/meter/linux/netlink_path_monitor.h"
+#include "host/meter/linux/nm_path_monitor.h"
 #include "host/meter/path_monitor.h"
 
 std::unique_ptr<PathMonitor> makePathMonitor(std::function<void(const QString&)> log) {

@@ -1,4 +1,4 @@
-#include "host/meter/session_monitor_linux.h"
+#include "host/meter/linux/session_monitor_linux.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <QDBusObjectPath>
 #include <QTimer>
 
-#include "host/meter/dbus_properties.h"
+#include "host/meter/linux/dbus_properties.h"
 
 namespace {
 

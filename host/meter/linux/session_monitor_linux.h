@@ -6,7 +6,7 @@
 
 #include <QDBusConnection>
 
-#include "host/meter/dbus_signal_relay.h"
+#include "host/meter/linux/dbus_signal_relay.h"
 #include "host/meter/session_monitor.h"
 
 // The displays from the screen saver's ActiveChanged on the session bus; the session from logind's

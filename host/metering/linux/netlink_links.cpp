@@ -1,4 +1,4 @@
-#include "host/metering/netlink_links.h"
+#include "host/metering/linux/netlink_links.h"
 
 #include <linux/if_link.h>
 #include <linux/netlink.h>
@@ -7,32 +7,24 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include <QString>
 
+#include "host/metering/linux/netlink_messages.h"
+
 namespace {
 
-// Sizes and offsets of the kernel's records, read field by field so that no record is ever
-// assumed to be aligned or complete.
-constexpr std::size_t headerSize = 16;               // struct nlmsghdr
-constexpr std::size_t ifinfoSize = 16;               // struct ifinfomsg
-constexpr std::size_t ifinfoIndexAt = 4;             // ifi_index
-constexpr std::size_t attributeSize = 4;             // struct rtattr
-constexpr std::size_t stats32RxAt = 8;               // rtnl_link_stats.rx_bytes
-constexpr std::size_t stats32TxAt = 12;              // rtnl_link_stats.tx_bytes
-constexpr std::size_t stats64RxAt = 16;              // rtnl_link_stats64.rx_bytes
-constexpr std::size_t stats64TxAt = 24;              // rtnl_link_stats64.tx_bytes
-constexpr std::uint16_t attributeTypeMask = 0x3fff;  // without NLA_F_NESTED and NLA_F_NET_BYTEORDER
+using netlink::readAt;
 
-template <typename T>
-T readAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
-
-constexpr std::size_t align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+// Sizes and offsets of the kernel's records.
+constexpr std::size_t ifinfoSize = 16;    // struct ifinfomsg
+constexpr std::size_t ifinfoTypeAt = 2;   // ifi_type
+constexpr std::size_t ifinfoIndexAt = 4;  // ifi_index
+constexpr std::size_t ifinfoFlagsAt = 8;  // ifi_flags
+constexpr std::size_t stats32RxAt = 8;    // rtnl_link_stats.rx_bytes
+constexpr std::size_t stats32TxAt = 12;   // rtnl_link_stats.tx_bytes
+constexpr std::size_t stats64RxAt = 16;   // rtnl_link_stats64.rx_bytes
+constexpr std::size_t stats64TxAt = 24;   // rtnl_link_stats64.tx_bytes
 
 std::string decodeName(std::span<const std::uint8_t> payload) {
   const auto end = std::find(payload.begin(), payload.end(), std::uint8_t{0});
@@ -43,12 +35,9 @@ std::string decodeName(std::span<const std::uint8_t> payload) {
 NetlinkLink parseLink(std::span<const std::uint8_t> body) {
   NetlinkLink link;
   link.index = static_cast<std::uint32_t>(readAt<std::int32_t>(body, ifinfoIndexAt));
-  std::size_t at = ifinfoSize;
-  while (at + attributeSize <= body.size()) {
-    const auto length = readAt<std::uint16_t>(body, at);
-    const auto type = readAt<std::uint16_t>(body, at + 2) & attributeTypeMask;
-    if (length < attributeSize || length > body.size() - at) break;
-    const auto payload = body.subspan(at + attributeSize, length - attributeSize);
+  link.type = readAt<std::uint16_t>(body, ifinfoTypeAt);
+  link.flags = readAt<std::uint32_t>(body, ifinfoFlagsAt);
+  netlink::walkAttributes(body, ifinfoSize, [&](std::uint16_t type, std::span<const std::uint8_t> payload) {
     if (type == IFLA_IFNAME) {
       link.name = decodeName(payload);
     } else if (type == IFLA_STATS64 && payload.size() >= stats64TxAt + 8) {
@@ -58,32 +47,23 @@ NetlinkLink parseLink(std::span<const std::uint8_t> body) {
       link.stats32 =
           IfaceBytes{readAt<std::uint32_t>(payload, stats32RxAt), readAt<std::uint32_t>(payload, stats32TxAt)};
     }
-    at += align4(length);
-  }
+  });
   return link;
 }
 
 }  // namespace
 
-NetlinkLinks parseNetlinkLinks(std::span<const std::uint8_t> bytes) {
+NetlinkLinks parseNetlinkLinks(std::span<const std::uint8_t> bytes, std::optional<std::uint32_t> sequence) {
   NetlinkLinks result;
-  std::size_t at = 0;
-  while (!result.done && at + headerSize <= bytes.size()) {
-    const auto length = readAt<std::uint32_t>(bytes, at);
-    const auto type = readAt<std::uint16_t>(bytes, at + 4);
-    if (length < headerSize || length > bytes.size() - at) break;
-    const auto body = bytes.subspan(at + headerSize, length - headerSize);
-    if (type == NLMSG_DONE) {
-      result.done = true;
-    } else if (type == NLMSG_ERROR) {
-      result.done = true;
-      if (body.size() >= 4) result.error = readAt<std::int32_t>(body, 0);
-    } else if (type == RTM_NEWLINK && body.size() >= ifinfoSize) {
-      auto link = parseLink(body);
-      if (!link.name.empty()) result.links.push_back(std::move(link));
-    }
-    at += align4(length);
-  }
+  const auto end = netlink::walkMessages(bytes, sequence, [&](const netlink::Message& message) {
+    if (message.type != RTM_NEWLINK || message.body.size() < ifinfoSize) return false;
+    auto link = parseLink(message.body);
+    if (!link.name.empty()) result.links.push_back(std::move(link));
+    result.single = result.single || !(message.flags & NLM_F_MULTI);
+    return false;
+  });
+  result.done = end.done;
+  result.error = end.error;
   return result;
 }
 

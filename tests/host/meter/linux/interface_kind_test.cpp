@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "host/meter/interface_kind.h"
+#include "host/meter/linux/interface_kind.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "host/meter/dhcp_lease_linux.h"
+#include "host/meter/linux/dhcp_lease_linux.h"
 #include "host/meter/hotspot_check.h"
-#include "tests/host/meter/fake_dbus_service.h"
-#include "tests/host/meter/network_namespace.h"
-#include "tests/host/meter/private_bus.h"
+#include "tests/host/meter/linux/fake_dbus_service.h"
+#include "tests/host/meter/linux/network_namespace.h"
+#include "tests/host/meter/linux/private_bus.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "host/meter/netlink_path_monitor.h"
-#include "tests/host/meter/network_namespace.h"
-#include "tests/host/meter/path_recorder.h"
+#include "host/meter/linux/netlink_path_monitor.h"
+#include "tests/host/meter/linux/network_namespace.h"
+#include "tests/host/meter/linux/path_recorder.h"
 #include "tests/support/event_loop.h"
 
 namespace {

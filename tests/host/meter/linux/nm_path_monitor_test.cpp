@@ -4,10 +4,10 @@
 
 #include <QDBusObjectPath>
 
-#include "host/meter/nm_path_monitor.h"
-#include "tests/host/meter/fake_dbus_service.h"
-#include "tests/host/meter/path_recorder.h"
-#include "tests/host/meter/private_bus.h"
+#include "host/meter/linux/nm_path_monitor.h"
+#include "tests/host/meter/linux/fake_dbus_service.h"
+#include "tests/host/meter/linux/path_recorder.h"
+#include "tests/host/meter/linux/private_bus.h"
 #include "tests/support/event_loop.h"
 
 namespace {

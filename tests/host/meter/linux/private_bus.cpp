@@ -1,4 +1,4 @@
-#include "tests/host/meter/private_bus.h"
+#include "tests/host/meter/linux/private_bus.h"
 
 #include <signal.h>
 #include <sys/prctl.h>

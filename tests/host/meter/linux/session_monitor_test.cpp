@@ -4,9 +4,9 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 
-#include "host/meter/session_monitor_linux.h"
-#include "tests/host/meter/fake_dbus_service.h"
-#include "tests/host/meter/private_bus.h"
+#include "host/meter/linux/session_monitor_linux.h"
+#include "tests/host/meter/linux/fake_dbus_service.h"
+#include "tests/host/meter/linux/private_bus.h"
 #include "tests/support/event_loop.h"
 
 namespace {

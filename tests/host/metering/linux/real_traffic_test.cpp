@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 
 #include "host/metering/usage_store.h"
-#include "tests/host/metering/net_namespaces.h"
+#include "tests/host/metering/linux/net_namespaces.h"
 #include "tests/host/metering/sqlite_rows.h"
 #include "tests/host/metering/usage_print.h"
 
