@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/meter_channel.h"
+#include "app/core/malformed_reply.h"
 
 struct LiveSubscription::Listener {
   LiveStream* stream;

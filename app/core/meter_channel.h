@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,15 +13,10 @@
 #include <QString>
 
 #include "app/core/live_stream.h"
+#include "app/core/malformed_reply.h"
 #include "app/core/observable_flag.h"
 #include "engine/binary_messenger.h"
 #include "engine/standard_codec.h"
-
-// A reply or event from the host that lacks an entry or has one of the wrong kind.
-class MalformedReply : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // One day's usage as the host reports it.
 struct DailyUsage {

@@ -79,7 +79,7 @@ void MeterPlugin::handle(const engine::MethodCall& call, MethodResult result) {
     background(
         [store, now = services.now, onHotspot]() -> Value {
           Usage today = store->sample(now(), onHotspot);
-          return today.toMap(UsageStore::dayKey(now()));
+          return today.toMap(usageDayKey(now()));
         },
         reply);
   } else if (method == "getUsage") {

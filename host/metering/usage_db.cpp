@@ -154,8 +154,8 @@ Statement Db::prepare(const std::string& sql, const engine::List& arguments) {
   return statement;
 }
 
-std::optional<UsageStore::Snapshot> Db::snapshot() {
-  UsageStore::Snapshot baseline;
+std::optional<UsageSnapshot> Db::snapshot() {
+  UsageSnapshot baseline;
   {
     auto row = prepare("SELECT boot, boot_session, ts FROM snapshot WHERE id = 1");
     if (!row.step()) return std::nullopt;
@@ -193,7 +193,7 @@ void Db::add(UsageTable table, const std::string& key, const Usage& usage) {
   if (usage == Usage{}) return;
   if (table == UsageTable::hourly) {
     const auto cutOff = QDateTime::currentDateTime().addSecs(-hourlyRetention);
-    prepare("DELETE FROM hourly_usage WHERE hour < ?", {UsageStore::hourKey(cutOff)}).run();
+    prepare("DELETE FROM hourly_usage WHERE hour < ?", {usageHourKey(cutOff)}).run();
   }
   prepare(upsertSql(table), {key, usage.wifiRx, usage.wifiTx, usage.mobileRx, usage.mobileTx}).run();
 }

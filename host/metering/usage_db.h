@@ -10,7 +10,8 @@
 #include <QString>
 
 #include "engine/value.h"
-#include "host/metering/usage_store.h"
+#include "host/metering/traffic_counters.h"
+#include "host/metering/usage.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -59,7 +60,7 @@ class Db {
   // Runs one or more statements that return no rows.
   void exec(const std::string& sql);
 
-  std::optional<UsageStore::Snapshot> snapshot();
+  std::optional<UsageSnapshot> snapshot();
   void saveSnapshot(const Counters& counters, const BootId& boot, const QDateTime& at);
   // Adds `usage` to the row of `key`; for the hourly table, drops rows older than 8 days first.
   void add(UsageTable table, const std::string& key, const Usage& usage);

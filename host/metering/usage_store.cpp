@@ -5,7 +5,6 @@
 #include <limits>
 
 #include <QDir>
-#include <QLocale>
 #include <QStandardPaths>
 
 #include "host/metering/usage_db.h"
@@ -46,11 +45,7 @@ QString UsageStore::_defaultUrl() {
   return QDir(folder).filePath("usage.sqlite");
 }
 
-std::string UsageStore::key(const QDateTime& date, const QString& pattern) {
-  return QLocale::c().toString(date.toLocalTime(), pattern).toStdString();
-}
-
-Usage UsageStore::delta(const Snapshot& from, const Counters& to, const BootId& boot, double seconds) {
+Usage UsageStore::delta(const UsageSnapshot& from, const Counters& to, const BootId& boot, double seconds) {
   const bool comparable = sameBoot(from.boot, boot);
   if (comparable && from.counters.ifaces.empty()) return {};
   const Counters base = comparable ? from.counters : Counters{};
@@ -73,7 +68,7 @@ Usage UsageStore::delta(const Snapshot& from, const Counters& to, const BootId& 
 }
 
 Usage UsageStore::sample(const QDateTime& now, bool onHotspot) {
-  const std::string today = dayKey(now);
+  const std::string today = usageDayKey(now);
   std::optional<Db> db;
   try {
     db.emplace(url);
@@ -92,9 +87,9 @@ Usage UsageStore::sample(const QDateTime& now, bool onHotspot) {
       // Traffic that straddles midnight, or a long gap, goes to the day and hour of the previous
       // sample; a clock set back books under now.
       QDateTime stamp = now;
-      if (dayKey(*baseline->at) < today) stamp = *baseline->at;
-      db->add(UsageTable::daily, dayKey(stamp), booked);
-      db->add(UsageTable::hourly, hourKey(stamp), booked);
+      if (usageDayKey(*baseline->at) < today) stamp = *baseline->at;
+      db->add(UsageTable::daily, usageDayKey(stamp), booked);
+      db->add(UsageTable::hourly, usageHourKey(stamp), booked);
     }
     // A failed kernel read keeps the last good baseline, so the next good reading books the
     // traffic in between instead of starting over from an empty baseline that counts nothing.

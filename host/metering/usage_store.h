@@ -18,13 +18,6 @@
 // process; another process holding the file is waited for up to 3 seconds.
 class UsageStore {
  public:
-  // The stored baseline: the previous sample's reading, its boot and its wall-clock time.
-  struct Snapshot {
-    Counters counters;  // `wide` is always false when read back
-    BootId boot;
-    std::optional<QDateTime> at;
-  };
-
   // The store at "usage.sqlite" in the application's data location.
   static UsageStore& shared();
   // The store at `url`, or at the default location when none is given.
@@ -43,11 +36,7 @@ class UsageStore {
   void addDaily(const std::string& day, const Usage& usage);
 
   // The traffic between a baseline and a reading of the boot `boot`, `seconds` apart.
-  static Usage delta(const Snapshot& from, const Counters& to, const BootId& boot, double seconds);
-  // `date` in local time with a date pattern such as "yyyy-MM-dd", in the POSIX English locale.
-  static std::string key(const QDateTime& date, const QString& pattern);
-  static std::string dayKey(const QDateTime& date) { return key(date, "yyyy-MM-dd"); }
-  static std::string hourKey(const QDateTime& date) { return key(date, "yyyy-MM-dd HH"); }
+  static Usage delta(const UsageSnapshot& from, const Counters& to, const BootId& boot, double seconds);
 
   const QString url;
 

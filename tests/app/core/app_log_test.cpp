@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/app_log.h"
-#include "tests/app/core/await_task.h"
+#include "tests/support/await_task.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/core/app_log.h"
 #include "app/core/crash_reporting.h"
-#include "tests/app/core/await_task.h"
+#include "tests/support/await_task.h"
 
 namespace {
 

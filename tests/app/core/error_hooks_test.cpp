@@ -10,7 +10,7 @@
 
 #include "app/core/app_log.h"
 #include "app/core/error_hooks.h"
-#include "tests/app/core/await_task.h"
+#include "tests/support/await_task.h"
 
 namespace {
 

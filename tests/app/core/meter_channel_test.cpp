@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/error_hooks.h"
-#include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
+#include "tests/support/await_task.h"
 
 using engine::List;
 using engine::Map;

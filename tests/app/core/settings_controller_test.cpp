@@ -5,8 +5,8 @@
 
 #include "app/core/app_log.h"
 #include "app/core/settings_controller.h"
-#include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
+#include "tests/support/await_task.h"
 
 using engine::Map;
 using engine::Value;

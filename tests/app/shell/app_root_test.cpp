@@ -9,8 +9,8 @@
 #include "app/core/theme/theme_transition.h"
 #include "app/data/history_db.h"
 #include "app/features/live/live_controller.h"
-#include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
+#include "tests/support/await_task.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "app/features/live/live_controller.h"
 #include "app/features/speedtest/speed_test_controller.h"
 #include "app/shell/home_shell.h"
-#include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
+#include "tests/support/await_task.h"
 
 // A home shell in a window of a given size, over the real controllers and a fake host on a real
 // channel pipe. The speed test's engine points at a closed local port, so no test traffic leaves the

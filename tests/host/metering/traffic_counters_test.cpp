@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "host/metering/traffic_counters.h"
-#include "tests/host/metering/fake_counter_platform.h"
+#include "tests/support/fake_counter_platform.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 
 #include "host/metering/usage_store.h"
-#include "tests/host/metering/fake_counter_platform.h"
 #include "tests/host/metering/sqlite_rows.h"
 #include "tests/host/metering/usage_print.h"
+#include "tests/support/fake_counter_platform.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ TEST_F(UsageStoreTest, BooksTheTrafficBetweenTwoSamples) {
     const Usage today = store.sample(at(c.now), c.onHotspot);
     EXPECT_EQ(daily(), c.daily) << c.what;
     EXPECT_EQ(hourly(), c.hourly) << c.what;
-    const auto booked = c.daily.find(UsageStore::dayKey(at(c.now)));
+    const auto booked = c.daily.find(usageDayKey(at(c.now)));
     EXPECT_EQ(today, booked == c.daily.end() ? Usage{} : booked->second) << c.what;
   }
 }
@@ -233,8 +233,8 @@ TEST_F(UsageStoreTest, ConsecutiveSamplesBookDisjointSpansAndReturnTodaysTotals)
   store.sample(hour(10, 30), false);
   show({{{"eth0", {250, 20}}, {"wwan0", {5, 5}}}});
   EXPECT_EQ(store.sample(hour(11, 0), true), (Usage{100, 10, 155, 15}));
-  EXPECT_EQ(hourly(), (Rows{{UsageStore::hourKey(hour(10, 0)), {100, 10, 5, 5}},
-                            {UsageStore::hourKey(hour(11, 0)), {0, 0, 150, 10}}}));
+  EXPECT_EQ(hourly(),
+            (Rows{{usageHourKey(hour(10, 0)), {100, 10, 5, 5}}, {usageHourKey(hour(11, 0)), {0, 0, 150, 10}}}));
 }
 
 TEST_F(UsageStoreTest, AFailedCounterReadingKeepsTheLastGoodBaseline) {
@@ -270,8 +270,8 @@ TEST_F(UsageStoreTest, KeepsHourlyRowsForEightDays) {
   show({{{"eth0", {0, 0}}}});
   store.sample(QDateTime::currentDateTime(), false);
   while (true) {
-    const auto cutOff = UsageStore::hourKey(QDateTime::currentDateTime().addSecs(-8 * 24 * 3600));
-    const auto older = UsageStore::hourKey(QDateTime::currentDateTime().addSecs(-8 * 24 * 3600 - 3600));
+    const auto cutOff = usageHourKey(QDateTime::currentDateTime().addSecs(-8 * 24 * 3600));
+    const auto older = usageHourKey(QDateTime::currentDateTime().addSecs(-8 * 24 * 3600 - 3600));
     sqliteRows(path(), "INSERT INTO hourly_usage (hour, wifi_rx) VALUES ('" + cutOff + "', 1), ('" + older +
                            "', 2), ('2001-01-01 00', 3)");
     show({{{"eth0", {0, 0}}}});
@@ -281,11 +281,11 @@ TEST_F(UsageStoreTest, KeepsHourlyRowsForEightDays) {
     const QDateTime now = QDateTime::currentDateTime();
     store.sample(now, false);
     // Retry when the hour turned while sampling, which moves the cut-off.
-    if (UsageStore::hourKey(now.addSecs(-8 * 24 * 3600)) != cutOff) {
+    if (usageHourKey(now.addSecs(-8 * 24 * 3600)) != cutOff) {
       sqliteRows(path(), "DELETE FROM hourly_usage");
       continue;
     }
-    EXPECT_EQ(hourly(), (Rows{{cutOff, {1, 0, 0, 0}}, {UsageStore::hourKey(now), {10, 0, 0, 0}}}));
+    EXPECT_EQ(hourly(), (Rows{{cutOff, {1, 0, 0, 0}}, {usageHourKey(now), {10, 0, 0, 0}}}));
     break;
   }
   EXPECT_EQ(daily().size(), 1u);  // daily rows stay for ever
@@ -387,10 +387,10 @@ TEST_F(UsageStoreTest, ADatabaseLockedLongerThanThreeSecondsIsLeftForTheNextSamp
 
 TEST(UsageStoreKeys, DayAndHourKeysInLocalTime) {
   const QDateTime date(QDate(2024, 3, 9), QTime(7, 5, 9));
-  EXPECT_EQ(UsageStore::dayKey(date), "2024-03-09");
-  EXPECT_EQ(UsageStore::hourKey(date), "2024-03-09 07");
-  EXPECT_EQ(UsageStore::hourKey(date.addSecs(12 * 3600)), "2024-03-09 19");
-  EXPECT_EQ(UsageStore::dayKey(date.toUTC()), "2024-03-09");
+  EXPECT_EQ(usageDayKey(date), "2024-03-09");
+  EXPECT_EQ(usageHourKey(date), "2024-03-09 07");
+  EXPECT_EQ(usageHourKey(date.addSecs(12 * 3600)), "2024-03-09 19");
+  EXPECT_EQ(usageDayKey(date.toUTC()), "2024-03-09");
 }
 
 }  // namespace

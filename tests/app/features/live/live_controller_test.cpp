@@ -9,8 +9,8 @@
 #include "app/core/error_hooks.h"
 #include "app/core/format.h"
 #include "app/features/live/live_controller.h"
-#include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
+#include "tests/support/await_task.h"
 
 using engine::Map;
 using engine::Value;
