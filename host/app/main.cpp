@@ -57,7 +57,7 @@ void connectTrayToWindow(MenuBarController& tray, AppUpdater* updater) {
   };
   if (!updater) return;
   QObject::disconnect(tray.updateItem, &QAction::triggered, nullptr, nullptr);
-  QObject::connect(tray.updateItem, &QAction::triggered, updater, &AppUpdater::check);
+  updater->serve(tray.updateItem);
   updater->setUpdate = [&tray](const std::optional<QString>& version) { tray.setUpdate(version); };
 }
 
