@@ -41,7 +41,8 @@ class IdleMenuBar : public MeterMenuBar {
   void setStyle(const QString&) override {}
   QString style() const override { return "oneLine"; }
   void setAccent(quint32) override {}
-  void setTodayProvider(std::function<Usage()>) override {}
+  void showToday(const Usage&) override {}
+  void setTodayRefresh(std::function<void()>) override {}
   void setOnChange(std::function<void(const QString&, const engine::Value&)>) override {}
 
  private:

@@ -3,12 +3,14 @@
 #include <mutex>
 
 #include <curl/curl.h>
+#include <QAction>
 #include <QCoreApplication>
 #include <QThreadPool>
 
 #include "engine/method_channel.h"
 #include "engine/preferences_store.h"
 #include "host/app/app_meter.h"
+#include "host/app/app_window.h"
 
 // A fetch outlives its updater only as long as the network takes to notice the cancel; the worker
 // hands its answer over under this lock, and only while the updater still exists.
@@ -47,6 +49,7 @@ AppUpdater::AppUpdater(Config config, engine::PreferencesStore& prefs, std::uniq
     : config(std::move(config)),
       prefs(prefs),
       alert(alert ? std::move(alert) : std::make_unique<MessageBoxUpdateAlert>()) {
+  windowInFocus = [] { return AppWindow::window && AppWindow::window->isActiveWindow(); };
   // libcurl's global set-up is not thread-safe: once, here on the main thread, before any fetch. A
   // failure shows later as a fetch that cannot start.
   [[maybe_unused]] static const CURLcode curlReady = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -69,7 +72,10 @@ AppUpdater::~AppUpdater() {
   if (instance == this) instance = nullptr;
 }
 
-void AppUpdater::check() { _startCycle(true); }
+void AppUpdater::check() {
+  AppWindow::show();
+  _startCycle(true);
+}
 void AppUpdater::checkInBackground() { _startCycle(false); }
 
 void AppUpdater::cancel() {
@@ -79,6 +85,12 @@ void AppUpdater::cancel() {
 bool AppUpdater::checkForUpdates() {
   check();
   return true;
+}
+
+void AppUpdater::serve(QAction* item) {
+  item->setEnabled(canCheck());
+  connect(item, &QAction::triggered, this, &AppUpdater::check);
+  connect(this, &AppUpdater::canCheckChanged, item, &QAction::setEnabled);
 }
 
 engine::Value AppUpdater::state() const {
@@ -112,26 +124,33 @@ void AppUpdater::_setRunning(bool on) {
 }
 
 void AppUpdater::_startCycle(bool userInitiated) {
-  if (running) return;
+  if (running) {
+    // The check already under way answers the user too.
+    if (userInitiated && !userAsked) {
+      userAsked = true;
+      alert->checking([this] { cancel(); });
+    }
+    return;
+  }
   _setRunning(true);
+  userAsked = userInitiated;
   prefs.set(lastCheckKey, QDateTime::currentMSecsSinceEpoch());
   pending = std::make_shared<Pending>();
   pending->owner = this;
-  if (userInitiated) alert->checking([this] { cancel(); });
-  QThreadPool::globalInstance()->start([p = pending, feed = config.feed, caFile = config.caFile, userInitiated] {
+  if (userAsked) alert->checking([this] { cancel(); });
+  QThreadPool::globalInstance()->start([p = pending, feed = config.feed, caFile = config.caFile] {
     FeedResponse response = fetchFeed(feed, caFile, p->cancel);
     std::lock_guard guard(p->lock);
     if (!p->owner) return;
     QMetaObject::invokeMethod(
-        p->owner, [owner = p->owner, response, userInitiated] { owner->_didFetch(response, userInitiated); },
-        Qt::QueuedConnection);
+        p->owner, [owner = p->owner, response] { owner->_didFetch(response); }, Qt::QueuedConnection);
   });
 }
 
-void AppUpdater::_didFetch(const FeedResponse& response, bool userInitiated) {
+void AppUpdater::_didFetch(const FeedResponse& response) {
   pending.reset();
   if (response.cancelled) {
-    if (userInitiated) alert->dismiss();
+    if (userAsked) alert->dismiss();
     return _didFinishUpdateCycle(CycleError::cancelled, response.error);
   }
   QString failure = response.error;
@@ -140,29 +159,29 @@ void AppUpdater::_didFetch(const FeedResponse& response, bool userInitiated) {
   const Appcast feed = failure.isEmpty() ? parseAppcast(response.body) : Appcast{};
   if (failure.isEmpty()) failure = feed.error;
   if (!failure.isEmpty()) {
-    if (userInitiated) alert->failed(failure);
+    if (userAsked) alert->failed(failure);
     return _didFinishUpdateCycle(CycleError::failure, failure);
   }
   const AppcastItem* newest = newestItem(feed.items);
   if (newest && compareVersions(newest->version, config.currentVersion) > 0) {
-    _didFindValidUpdate(*newest, userInitiated);
+    _didFindValidUpdate(*newest);
     return _didFinishUpdateCycle(CycleError::none, {});
   }
-  _didNotFindUpdate(userInitiated);
+  _didNotFindUpdate();
   _didFinishUpdateCycle(CycleError::noUpdateFound,
                         QString("Tavelin %1 is the newest version.").arg(config.currentVersion));
 }
 
-void AppUpdater::_didFindValidUpdate(const AppcastItem& item, bool userInitiated) {
+void AppUpdater::_didFindValidUpdate(const AppcastItem& item) {
   found = item.displayVersion;
   AppMeter::log("Update found: " + item.displayVersion + " (" + item.version + ")");
-  if (userInitiated) alert->available(item.displayVersion, downloadPage(item));
+  if (userAsked || (windowInFocus && windowInFocus())) alert->available(item.displayVersion, downloadPage(item));
   publish();
 }
 
-void AppUpdater::_didNotFindUpdate(bool userInitiated) {
+void AppUpdater::_didNotFindUpdate() {
   found.reset();
-  if (userInitiated) alert->upToDate(config.currentVersion);
+  if (userAsked) alert->upToDate(config.currentVersion);
   publish();
 }
 

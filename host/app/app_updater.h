@@ -23,6 +23,8 @@ class PreferencesStore;
 // the last check failed and when it last checked, and publishes that to the App ("updater") and to
 // the tray item's update entry. It offers an update through the release's download page and
 // installs nothing itself. Present only when the build was given a feed address and a public key.
+class QAction;
+
 class AppUpdater : public QObject {
   Q_OBJECT
 
@@ -51,7 +53,8 @@ class AppUpdater : public QObject {
   AppUpdater(Config config, engine::PreferencesStore& prefs, std::unique_ptr<UpdateAlert> alert = nullptr);
   ~AppUpdater() override;
 
-  // A check that the user asked for: brings the window forward and shows the result.
+  // A check that the user asked for: brings the window forward and shows the result. While a
+  // scheduled check runs, the user joins it and is shown its result.
   void check();
   // A check nobody waits for: its result is only published.
   void checkInBackground();
@@ -62,18 +65,24 @@ class AppUpdater : public QObject {
   void publish();
   // The App's "checkForUpdates": a check the user asked for; answers true.
   bool checkForUpdates();
+  // Makes `item` an update menu item: it starts a check the user asked for and is disabled while a
+  // check runs.
+  void serve(QAction* item);
 
   // Sets the tray item's update entry: the version found, or none.
   std::function<void(const std::optional<QString>& version)> setUpdate;
+  // Whether the user is looking at the main window: a scheduled check that finds an update then shows
+  // it there and then, as the user would expect of a check they asked for.
+  std::function<bool()> windowInFocus;
 
  signals:
   void canCheckChanged(bool canCheck);
 
  private:
   void _startCycle(bool userInitiated);
-  void _didFetch(const FeedResponse& response, bool userInitiated);
-  void _didFindValidUpdate(const AppcastItem& item, bool userInitiated);
-  void _didNotFindUpdate(bool userInitiated);
+  void _didFetch(const FeedResponse& response);
+  void _didFindValidUpdate(const AppcastItem& item);
+  void _didNotFindUpdate();
   void _didFinishUpdateCycle(CycleError error, const QString& description);
   void _checkIfDue();
   void _setRunning(bool on);
@@ -87,6 +96,7 @@ class AppUpdater : public QObject {
   std::optional<QString> found;
   bool failed = false;
   bool running = false;
+  bool userAsked = false;  // the running check is one the user asked for or joined
   struct Pending;
   std::shared_ptr<Pending> pending;
   QTimer schedule;

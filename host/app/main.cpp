@@ -57,7 +57,7 @@ void connectTrayToWindow(MenuBarController& tray, AppUpdater* updater) {
   };
   if (!updater) return;
   QObject::disconnect(tray.updateItem, &QAction::triggered, nullptr, nullptr);
-  QObject::connect(tray.updateItem, &QAction::triggered, updater, &AppUpdater::check);
+  updater->serve(tray.updateItem);
   updater->setUpdate = [&tray](const std::optional<QString>& version) { tray.setUpdate(version); };
 }
 
@@ -79,10 +79,19 @@ int main(int argc, char** argv) {
 
   const QString preferencesPath = engine::PreferencesStore::defaultPath("host");
   const LaunchRequest launch = LaunchRequest::parse(QApplication::arguments());
-  const QString instanceName = SingleInstance::nameFor(preferencesPath);
-  if (SingleInstance::handOver(instanceName, launch)) return 0;
-  SingleInstance instance(instanceName);
-  instance.listen(handleLaunch);
+  SingleInstance instance(SingleInstance::nameFor(preferencesPath), SingleInstance::lockPathFor(preferencesPath));
+  switch (instance.start(launch, handleLaunch)) {
+    case SingleInstance::Start::primary:
+      break;
+    case SingleInstance::Start::handedOver:
+      return 0;
+    case SingleInstance::Start::noAnswer:
+      std::fputs(
+          "Tavelin is already running but did not answer. Try again in a moment, or quit the running Tavelin "
+          "first.\n",
+          stderr);
+      return 1;
+  }
   quitOnSignals(app);
 
   engine::PreferencesStore preferences(preferencesPath);

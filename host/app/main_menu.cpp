@@ -63,9 +63,7 @@ QAction* MainMenu::updateItem(QObject* parent) {
   AppUpdater* updater = AppUpdater::shared();
   if (!updater) return commandItem("Check for Updates…", "checkUpdates", 0, parent);
   auto* item = new QAction("Check for Updates…", parent);
-  item->setEnabled(updater->canCheck());
-  connect(item, &QAction::triggered, updater, &AppUpdater::check);
-  connect(updater, &AppUpdater::canCheckChanged, item, &QAction::setEnabled);
+  updater->serve(item);
   return item;
 }
 

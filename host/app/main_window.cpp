@@ -11,9 +11,10 @@ MainWindow::MainWindow(engine::PreferencesStore& preferences, QWidget* parent)
     : QMainWindow(parent), preferences(preferences), view(new engine::EngineView(this)) {
   setCentralWidget(view);
   setWindowTitle("Tavelin");
-  setMinimumSize(minimumContent);
-  placeAtFirstStart();
-  restoreFrame();
+  // The limits belong to the content: the window adds its menu bar on top of them.
+  view->setMinimumSize(minimumContent);
+  resize(firstContent);
+  firstStart = !restoreFrame();
 
   // Frame changes come in bursts while the user drags; write once they settle.
   frameSaver.setSingleShot(true);
@@ -23,26 +24,34 @@ MainWindow::MainWindow(engine::PreferencesStore& preferences, QWidget* parent)
 
 bool MainWindow::runApp(const QString& appLibrary) { return view->run(appLibrary); }
 
+// Runs at the first show, when the menus are installed and the layout knows how much room they take.
 void MainWindow::placeAtFirstStart() {
-  resize(firstContent);
+  resize(size() - view->size() + firstContent);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame(QPoint(), firstContent);
+    QRect frame(QPoint(), frameGeometry().size());
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
   }
 }
 
-void MainWindow::restoreFrame() {
+bool MainWindow::restoreFrame() {
   auto saved = preferences.get(frameKey());
-  if (!saved || !saved->isBytes()) return;
+  if (!saved || !saved->isBytes()) return false;
   const auto& bytes = *saved->asBytes();
-  frameRestored =
-      restoreGeometry(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  return restoreGeometry(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 void MainWindow::saveFrame() {
   const QByteArray geometry = saveGeometry();
   preferences.set(frameKey(), engine::Bytes(geometry.begin(), geometry.end()));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  if (firstStart) {
+    firstStart = false;
+    placeAtFirstStart();
+  }
+  QMainWindow::showEvent(event);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -8,7 +8,8 @@ class EngineView;
 class PreferencesStore;
 }  // namespace engine
 
-// The one window of Tavelin. Its content is the engine view, in which the App draws every screen.
+// The one window of Tavelin. Its content is the engine view, in which the App draws every screen; the
+// first and the minimum size are the content's, below the menu bar.
 // The window's frame is kept in the host's preferences under its autosave name and restored at the
 // next start; the first start opens it at its default size, centred.
 class MainWindow : public QMainWindow {
@@ -28,17 +29,18 @@ class MainWindow : public QMainWindow {
   static std::string frameKey() { return std::string("NSWindow Frame ") + autosaveName; }
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void placeAtFirstStart();
-  void restoreFrame();
+  bool restoreFrame();
   void saveFrame();
 
   engine::PreferencesStore& preferences;
   engine::EngineView* view;
   QTimer frameSaver;
-  bool frameRestored = false;
+  bool firstStart = false;  // no saved frame: the first show sizes and centres the window
 };

@@ -272,7 +272,22 @@ QMenu* MenuBarController::_buildStyleMenu(QMenu& parent) {
 
 void MenuBarController::menuNeedsUpdate() {
   if (todayItems.size() != 3) return;
-  const Usage usage = todayProvider();
+  _fillToday();
+  refreshToday();
+  loginItem->setChecked(LoginItem::isOn());
+  for (QAction* a : styleItems) a->setChecked(a->data().toString() == rawValue(style));
+  for (QAction* a : modeItems) a->setChecked(a->data().toString() == mode);
+  for (QAction* a : unitItems) a->setChecked(a->data().toBool() == bits);
+}
+
+void MenuBarController::showToday(const Usage& usage) {
+  today = usage;
+  _fillToday();
+}
+
+void MenuBarController::_fillToday() {
+  if (todayItems.size() != 3) return;
+  const Usage& usage = today;
   const qint64 wifi = usage.wifiRx + usage.wifiTx;
   const qint64 mobile = usage.mobileRx + usage.mobileTx;
   todayItems[0]->setText(QStringLiteral("Today: ") + ByteFormat::string(wifi + mobile));
@@ -281,10 +296,6 @@ void MenuBarController::menuNeedsUpdate() {
                                    ByteFormat::string(usage.wifiTx)));
   todayItems[2]->setText(QStringLiteral("Hotspot: ") + ByteFormat::string(mobile));
   todayItems[2]->setVisible(mobile != 0);
-  loginItem->setChecked(LoginItem::isOn());
-  for (QAction* a : styleItems) a->setChecked(a->data().toString() == rawValue(style));
-  for (QAction* a : modeItems) a->setChecked(a->data().toString() == mode);
-  for (QAction* a : unitItems) a->setChecked(a->data().toBool() == bits);
 }
 
 void MenuBarController::pickStyle(const QVariant& value) {

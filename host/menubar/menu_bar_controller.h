@@ -42,8 +42,9 @@ class MenuBarController : public QObject {
   MenuBarStyle style = MenuBarStyle::oneLine;
   std::uint32_t accent = 0xFFFF6D00;
 
-  // Today's usage for the menu's first lines, asked each time the menu opens.
-  std::function<Usage()> todayProvider = [] { return Usage{}; };
+  // Asks for a fresh usage sample each time the menu opens; its totals arrive through `showToday`.
+  // The menu never waits for it: a database held by another program may take seconds to answer.
+  std::function<void()> refreshToday = [] {};
   // A choice made in the menu: "menuBarStyle" (style name), "iconMode" (mode name), "unitBits" (bool).
   std::function<void(const QString& key, const engine::Value& value)> onChange = [](const QString&,
                                                                                     const engine::Value&) {};
@@ -59,6 +60,7 @@ class MenuBarController : public QObject {
   std::optional<MenuBarLook> shown;
   QString shownLabel;
   Rates last;
+  Usage today;  // the totals of the last sample, shown in the menu's first lines
   FitWidth fit{30, {}, {}};
   QList<QAction*> todayItems;
   QList<QAction*> styleItems;
@@ -74,6 +76,8 @@ class MenuBarController : public QObject {
   bool isVisible() const;
   // "Update to <version>…" when a version is waiting, else "Check for Updates…".
   void setUpdate(const std::optional<QString>& version);
+  // Keeps the totals of a usage sample and shows them, also in a menu that is open.
+  void showToday(const Usage& usage);
   // The item's menu while it is shown.
   QMenu* menu() const { return itemMenu.get(); }
 
@@ -91,6 +95,7 @@ class MenuBarController : public QObject {
   MenuBarLook _look(double rx, double tx);
   double _scale() const;
   void _showImage();
+  void _fillToday();
   void _dressTrayWidget();
   QWidget* _trayWidget() const;
   void _appearanceChanged();

@@ -22,7 +22,8 @@ class TrayMenuBar : public MeterMenuBar {
   QString style() const override { return rawValue(controller.style); }
   void setAccent(quint32 accent) override { controller.accent = accent; }
 
-  void setTodayProvider(std::function<Usage()> provider) override { controller.todayProvider = std::move(provider); }
+  void showToday(const Usage& today) override { controller.showToday(today); }
+  void setTodayRefresh(std::function<void()> refresh) override { controller.refreshToday = std::move(refresh); }
   void setOnChange(std::function<void(const QString&, const engine::Value&)> onChange) override {
     controller.onChange = std::move(onChange);
   }

@@ -33,8 +33,11 @@ class MeterMenuBar {
   // 0xAARRGGBB.
   virtual void setAccent(quint32 accent) = 0;
 
-  // Installed by the meter service: today's usage for the menu, and a choice made in the menu (a key
-  // without the "meter." prefix and its new value).
-  virtual void setTodayProvider(std::function<Usage()> provider) = 0;
+  // Today's totals after a usage sample, for the menu's usage lines.
+  virtual void showToday(const Usage& today) = 0;
+  // Installed by the meter service: asks for a fresh sample when the menu opens (its totals come back
+  // through `showToday`), and a choice made in the menu (a key without the "meter." prefix and its new
+  // value).
+  virtual void setTodayRefresh(std::function<void()> refresh) = 0;
   virtual void setOnChange(std::function<void(const QString& key, const engine::Value& value)> onChange) = 0;
 };

@@ -82,12 +82,8 @@ void MeterPlugin::start() {
         },
         pathQueue);
   }
-  services.menuBar->setTodayProvider([self]() -> Usage {
-    if (!self) return {};
-    const bool onHotspot = self->metered();
-    Usage today;
-    self->io.sync([&] { today = self->services.store->sample(self->services.now(), onHotspot); });
-    return today;
+  services.menuBar->setTodayRefresh([self] {
+    if (self) self->_queueSample(self->metered());
   });
   services.menuBar->setOnChange([self](const QString& key, const engine::Value& value) {
     if (!self) return;
@@ -202,8 +198,13 @@ void MeterPlugin::changeNetwork(const std::function<void()>& change) {
   _queueSample(before);
 }
 
+// Every sample's totals go to the menu, which shows the last ones the moment it opens.
 void MeterPlugin::_queueSample(bool onHotspot) {
-  io.async([store = services.store, now = services.now, onHotspot] { store->sample(now(), onHotspot); });
+  QPointer<MeterPlugin> self(this);
+  io.async([self, store = services.store, now = services.now, onHotspot] {
+    if (const auto today = store->trySample(now(), onHotspot))
+      postToMain(self, [self, totals = *today] { self->services.menuBar->showToday(totals); });
+  });
 }
 
 bool MeterPlugin::metered() const { return (path && path->expensive) || androidMetered; }

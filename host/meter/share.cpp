@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "host/meter/native_log.h"
@@ -96,14 +97,22 @@ QString safeFileName(const std::optional<QString>& name) {
   return result.isEmpty() ? QString("Tavelin") : result;
 }
 
+QString folder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty()) return QDir(runtime).filePath("Tavelin/share");
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("share");
+}
+
 std::optional<QString> writeSharedImage(const QByteArray& png, const std::optional<QString>& name) {
-  QDir folder(QDir::temp().filePath("share"));
-  folder.removeRecursively();
+  QDir share(folder());
+  share.removeRecursively();
   QString failure;
-  if (!QDir().mkpath(folder.path())) {
-    failure = "cannot create " + folder.path();
+  // Made afresh for the owner alone, so the picture is nobody else's to read or replace.
+  if (!QDir().mkpath(QFileInfo(share.path()).path()) ||
+      !QDir().mkdir(share.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    failure = "cannot create " + share.path();
   } else {
-    QSaveFile file(folder.filePath(safeFileName(name) + ".png"));
+    QSaveFile file(share.filePath(safeFileName(name) + ".png"));
     if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit()) return file.fileName();
     failure = file.errorString();
   }

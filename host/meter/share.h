@@ -27,7 +27,11 @@ bool share(const std::vector<ShareItem>& items, const engine::Value& anchor);
 // an empty result is "Tavelin".
 QString safeFileName(const std::optional<QString>& name);
 
-// Writes `png` as the only file of the share folder (inside the temporary folder), atomically, under
+// The user's own folder for shared pictures: "Tavelin/share" in the session's runtime folder, or
+// "share" in the application's cache folder when the session has none.
+QString folder();
+
+// Writes `png` as the only file of the share folder, readable by the user alone, atomically, under
 // safeFileName(name) + ".png". Returns the file's path, or nothing after logging
 // "Share image failed: " and the reason.
 std::optional<QString> writeSharedImage(const QByteArray& png, const std::optional<QString>& name);

@@ -67,14 +67,16 @@ Usage UsageStore::delta(const UsageSnapshot& from, const Counters& to, const Boo
   return usage;
 }
 
-Usage UsageStore::sample(const QDateTime& now, bool onHotspot) {
+Usage UsageStore::sample(const QDateTime& now, bool onHotspot) { return trySample(now, onHotspot).value_or(Usage{}); }
+
+std::optional<Usage> UsageStore::trySample(const QDateTime& now, bool onHotspot) {
   const std::string today = usageDayKey(now);
   std::optional<Db> db;
   try {
     db.emplace(url);
     db->exec("BEGIN IMMEDIATE");
   } catch (const DbError&) {
-    return {};
+    return std::nullopt;
   }
   try {
     const Counters reading = TrafficCounters::readMac(TrafficCounters::uptime());
@@ -102,7 +104,7 @@ Usage UsageStore::sample(const QDateTime& now, bool onHotspot) {
       db->exec("ROLLBACK");
     } catch (const DbError&) {
     }
-    return {};
+    return std::nullopt;
   }
 }
 

@@ -27,6 +27,8 @@ class UsageStore {
   // sample when that was on an earlier day) and returns today's totals; zeros on any failure.
   // `onHotspot`: everything moved since the previous sample counts as mobile.
   Usage sample(const QDateTime& now, bool onHotspot);
+  // The same, with nothing instead of zeros when the sample failed.
+  std::optional<Usage> trySample(const QDateTime& now, bool onHotspot);
   // The daily rows from `from` to `to` (day keys, inclusive), in day order, as maps
   // {"day", "wifiRx", "wifiTx", "mobileRx", "mobileTx"}; empty on any failure.
   engine::List range(const std::string& from, const std::string& to);

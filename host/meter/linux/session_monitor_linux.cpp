@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QTimer>
@@ -10,8 +13,18 @@
 
 namespace {
 
-const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+// A screen saver service on the session bus: its name, which is also its interface, and its object.
+struct ScreenSaver {
+  QString service;
+  QString path;
+};
+
+// GNOME's own first: GNOME Shell announces ActiveChanged only there, while its freedesktop name
+// answers calls without ever announcing a change.
+const ScreenSaver screenSavers[] = {
+    {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver")},
+    {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver")},
+};
 const QString logindService = QStringLiteral("org.freedesktop.login1");
 const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
@@ -55,17 +68,21 @@ void DBusSessionMonitor::start(Handlers handlers) {
 
 void DBusSessionMonitor::_followScreenSaver() {
   if (!sessionBus.isConnected()) return log(QStringLiteral("Display sleep not followed: no session bus"));
-  if (!DBusProperties::hasOwner(sessionBus, screenSaverService))
+  const auto found = std::find_if(std::begin(screenSavers), std::end(screenSavers), [this](const ScreenSaver& saver) {
+    return DBusProperties::hasOwner(sessionBus, saver.service);
+  });
+  if (found == std::end(screenSavers))
     return log(QStringLiteral("Display sleep not followed: no screen saver on the session bus"));
+  const ScreenSaver& saver = *found;
+  log(QStringLiteral("Display sleep followed through ") + saver.service);
   screenSaverRelay = std::make_unique<DBusSignalRelay>([this](const QDBusMessage& message) {
     if (!message.arguments().isEmpty()) _displaysAsleep(message.arguments().constFirst().toBool());
   });
-  sessionBus.connect(screenSaverService, screenSaverPath, screenSaverService, QStringLiteral("ActiveChanged"),
-                     screenSaverRelay.get(), SLOT(relay(QDBusMessage)));
+  sessionBus.connect(saver.service, saver.path, saver.service, QStringLiteral("ActiveChanged"), screenSaverRelay.get(),
+                     SLOT(relay(QDBusMessage)));
   // The screen saver may already be on; reported after start returns, like any change.
   const auto reply = sessionBus.call(
-      QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService, "GetActive"),
-      QDBus::Block, timeoutMs);
+      QDBusMessage::createMethodCall(saver.service, saver.path, saver.service, "GetActive"), QDBus::Block, timeoutMs);
   if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
       reply.arguments().constFirst().toBool())
     QTimer::singleShot(0, screenSaverRelay.get(), [this] { _displaysAsleep(true); });

@@ -9,9 +9,9 @@
 #include "host/meter/linux/dbus_signal_relay.h"
 #include "host/meter/session_monitor.h"
 
-// The displays from the screen saver's ActiveChanged on the session bus; the session from logind's
-// Active property of the process's session (or, for a program started outside any session, the user's
-// graphical session) on the system bus.
+// The displays from the screen saver's ActiveChanged on the session bus (GNOME's, else the freedesktop
+// one; the log says which); the session from logind's Active property of the process's session (or,
+// for a program started outside any session, the user's graphical session) on the system bus.
 class DBusSessionMonitor : public SessionMonitor {
  public:
   // The two buses are the user's and the system's, or in tests a private one with stand-in services.

@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <QAction>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -63,6 +64,7 @@ struct UpdaterTest : MeterFixture {
   int status = 200;
   QByteArray body;
   std::chrono::milliseconds delay{0};
+  int requests = 0;
 
   std::unique_ptr<engine::PreferencesStore> prefs;
   std::vector<QString> alerts, logLines;
@@ -81,6 +83,7 @@ struct UpdaterTest : MeterFixture {
     ASSERT_TRUE(server->is_valid());
     server->Get("/appcast.xml", [this](const httplib::Request&, httplib::Response& response) {
       std::lock_guard guard(lock);
+      ++requests;
       std::this_thread::sleep_for(delay);
       response.status = status;
       response.set_content(body.toStdString(), "application/rss+xml");
@@ -235,4 +238,51 @@ TEST_F(UpdaterTest, UpdateItemRunsTheNativeCheck) {
   EXPECT_EQ(withoutChecked(updater->state()), (engine::Map{{"version", "1.3"}}));
   drainEvents();
   for (const auto& call : received) EXPECT_NE(call.method, "command");
+}
+
+// A check the user asks for while a scheduled one runs joins it: one fetch, whose outcome the user
+// is shown. The window comes forward, and the update items stay disabled until the check ends.
+TEST_F(UpdaterTest, UserCheckJoinsTheRunningScheduledOneAndShowsItsOutcome) {
+  serve(200, feedWith("1.3"), 800ms);
+  auto updater = makeUpdater(config());
+  updater->windowInFocus = [] { return false; };
+  MainWindow window(*prefs);
+  AppWindow::window = &window;
+  QAction trayItem("Check for Updates…");
+  updater->serve(&trayItem);
+
+  updater->checkInBackground();
+  EXPECT_FALSE(trayItem.isEnabled());
+  EXPECT_TRUE(updater->checkForUpdates());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(alerts, std::vector<QString>{"checking"});
+  ASSERT_TRUE(runUntil([&] { return updater->canCheck(); }, 20000));
+  EXPECT_TRUE(trayItem.isEnabled());
+  EXPECT_EQ(alerts, (std::vector<QString>{"checking", "available 1.3 https://tavelin.app/download/"}));
+  std::lock_guard guard(lock);
+  EXPECT_EQ(requests, 1);
+}
+
+// A scheduled check tells the user only of an update it found, and only while they look at the window.
+TEST_F(UpdaterTest, ScheduledCheckShowsAFoundUpdateOnlyToTheWindowInFocus) {
+  struct Case {
+    QByteArray feed;
+    bool inFocus;
+    std::vector<QString> alerts;
+  };
+  const Case cases[] = {
+      {feedWith("1.3"), true, {"available 1.3 https://tavelin.app/download/"}},
+      {feedWith("1.3"), false, {}},
+      {feedWith("1.2"), true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feed.toStdString() + (c.inFocus ? " in focus" : " not in focus"));
+    serve(200, c.feed);
+    auto updater = makeUpdater(config());
+    updater->windowInFocus = [&c] { return c.inFocus; };
+    alerts.clear();
+    updater->checkInBackground();
+    ASSERT_TRUE(runUntil([&] { return updater->canCheck(); }, 20000));
+    EXPECT_EQ(alerts, c.alerts);
+  }
 }

@@ -1,5 +1,10 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <thread>
 
+#include <QFile>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -166,24 +171,42 @@ TEST(LaunchRequest, ReadsTheLaunchArguments) {
 }
 
 TEST(SingleInstance, LaterStartsHandTheirRequestToTheRunningOne) {
+  using Start = SingleInstance::Start;
+  QTemporaryDir dir;
   const QString name = QString("tavelin-test-%1").arg(QCoreApplication::applicationPid());
+  const QString lock = dir.filePath("config/host.json.lock");
   EXPECT_FALSE(SingleInstance::handOver(name, {}, 300));
 
   std::vector<LaunchRequest> requests;
-  SingleInstance running(name);
-  ASSERT_TRUE(running.listen([&](const LaunchRequest& r) { requests.push_back(r); }));
-  SingleInstance second(name);
-  EXPECT_FALSE(second.listen([](const LaunchRequest&) {}));
+  SingleInstance running(name, lock);
+  ASSERT_EQ(running.start(
+                {}, [&](const LaunchRequest& r) { requests.push_back(r); }, 0ms),
+            Start::primary);
 
-  // The hand-over blocks, as a second process would; the running one answers from another thread.
-  std::atomic<bool> handed = false, done = false;
-  std::thread later([&] {
-    handed = SingleInstance::handOver(name, {false, "DataUsage"});
+  // A later start blocks, as a second process would; the running one answers from another thread.
+  std::atomic<bool> done = false;
+  Start later = Start::primary;
+  std::thread second([&] {
+    later = SingleInstance(name, lock).start({false, "DataUsage"}, {}, 0ms);
     done = true;
   });
   runUntil([&] { return done.load(); });
-  later.join();
-  EXPECT_TRUE(handed);
+  second.join();
+  EXPECT_EQ(later, Start::handedOver);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].action, "DataUsage");
+}
+
+// A program that holds the lock but has not taken the name yet (it is still starting) is waited for,
+// then given up on: never a second program that runs beside it.
+TEST(SingleInstance, AStartThatHoldsTheLockButDoesNotAnswerIsNotJoined) {
+  QTemporaryDir dir;
+  const QString name = QString("tavelin-test-quiet-%1").arg(QCoreApplication::applicationPid());
+  const QString lock = dir.filePath("host.json.lock");
+  const int held = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(SingleInstance(name, lock).start({}, {}, 300ms), SingleInstance::Start::noAnswer);
+  ::close(held);
+  SingleInstance after(name, lock);
+  EXPECT_EQ(after.start({}, {}, 0ms), SingleInstance::Start::primary) << "the lock ends with its holder";
 }

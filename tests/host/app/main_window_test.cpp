@@ -5,19 +5,26 @@
 
 #include "engine/engine_view.h"
 #include "engine/preferences_store.h"
+#include "host/app/main_menu.h"
 #include "host/app/main_window.h"
 #include "tests/support/event_loop.h"
 
+// The sizes are the content's, so a menu bar adds to the window instead of taking from the App.
 TEST(MainWindow, FirstStartSizeMinimumAndTitle) {
-  QTemporaryDir dir;
-  engine::PreferencesStore prefs(dir.filePath("host.json"));
-  MainWindow window(prefs);
-  window.show();
-  EXPECT_EQ(window.windowTitle(), "Tavelin");
-  EXPECT_EQ(window.size(), MainWindow::firstContent);
-  EXPECT_EQ(window.minimumSize(), MainWindow::minimumContent);
-  window.resize(100, 100);
-  EXPECT_EQ(window.size(), MainWindow::minimumContent);
+  for (const bool withMenus : {false, true}) {
+    SCOPED_TRACE(withMenus ? "with menus" : "without menus");
+    QTemporaryDir dir;
+    engine::PreferencesStore prefs(dir.filePath("host.json"));
+    MainWindow window(prefs);
+    if (withMenus) MainMenu::shared().install(window);
+    window.show();
+    const QWidget& content = *window.centralWidget();
+    EXPECT_EQ(window.windowTitle(), "Tavelin");
+    EXPECT_EQ(content.size(), MainWindow::firstContent);
+    window.resize(100, 100);
+    drainEvents();
+    EXPECT_EQ(content.size(), MainWindow::minimumContent);
+  }
 }
 
 TEST(MainWindow, FrameIsRestoredAtNextStart) {

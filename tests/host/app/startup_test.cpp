@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -71,6 +75,46 @@ TEST(Startup, LaterStartHandsOverToTheRunningProgram) {
   first.terminate();
   ASSERT_TRUE(first.waitForFinished(10000));
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+// Starts at the same moment: one runs, and every other one hands its request over or says why it
+// ends, so that two meters never count the same traffic.
+TEST(Startup, OfTenStartsAtOnceExactlyOneRuns) {
+  QTemporaryDir home;
+  const auto env = isolatedEnvironment(home);
+  std::vector<std::unique_ptr<QProcess>> starts;
+  for (int i = 0; i < 10; ++i) {
+    starts.push_back(std::make_unique<QProcess>());
+    starts.back()->setProcessEnvironment(env);
+  }
+  for (auto& p : starts) p->start(TAVELIN_BIN_DIR "/Tavelin", {});
+  const auto running = [&] {
+    return std::count_if(starts.begin(), starts.end(), [](auto& p) { return p->state() != QProcess::NotRunning; });
+  };
+  // Generous: ten programs starting on a busy machine; a start that gets no answer gives up after 15 s.
+  EXPECT_TRUE(runUntil([&] { return running() <= 1; }, 60000));
+  ASSERT_EQ(running(), 1);
+  for (auto& p : starts) {
+    if (p->state() != QProcess::NotRunning) continue;
+    const QByteArray err = p->readAllStandardError();
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_TRUE(p->exitCode() == 0 || (p->exitCode() == 1 && err.contains("Tavelin is already running")))
+        << p->exitCode() << " " << err.toStdString();
+  }
+  for (auto& p : starts) {
+    if (p->state() == QProcess::NotRunning) continue;
+    QByteArray err;
+    EXPECT_TRUE(runUntil(
+        [&] {
+          err += p->readAllStandardError();
+          return err.contains("App root painted");
+        },
+        30000))
+        << err.toStdString();
+    p->terminate();
+    EXPECT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 0);
+  }
 }
 
 TEST(Startup, WithoutDisplaySaysHowToRun) {

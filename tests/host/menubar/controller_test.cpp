@@ -40,12 +40,12 @@ class MenuBarControllerTest : public ::testing::Test {
     controller.onChange = [this](const QString& key, const engine::Value& value) { changes.emplace_back(key, value); };
     controller.onCommand = [this](const QString& name, int arg) { commands.emplace_back(name, arg); };
     controller.onOpenApp = [this] { ++opened; };
-    controller.todayProvider = [this] { return today; };
+    controller.refreshToday = [this] { ++refreshes; };
   }
 
   MenuBarController controller;
   double now = 1000;
-  Usage today;
+  int refreshes = 0;
   std::vector<std::pair<QString, engine::Value>> changes;
   std::vector<std::pair<QString, int>> commands;
   int opened = 0;
@@ -180,21 +180,27 @@ TEST_F(MenuBarControllerTest, MenuHasItsItemsInOrder) {
                                  "Download Only", "Upload Only", "-", "KB/s · MB/s", "Kbps · Mbps"}));
 }
 
-TEST_F(MenuBarControllerTest, OpeningTheMenuRefreshesTodaysUsageEachTime) {
+// The menu opens with the last sample's totals and asks for fresh ones, which replace them in the
+// open menu when they arrive.
+TEST_F(MenuBarControllerTest, OpeningTheMenuShowsTheLastTotalsAndRefreshesThemEachTime) {
   controller.show();
   QMenu* menu = controller.menu();
-  today = {1'048'576, 512, 0, 0};
+  controller.showToday({1'048'576, 512, 0, 0});
   emit menu->aboutToShow();
+  EXPECT_EQ(refreshes, 1);
   EXPECT_EQ(shownText(controller.todayItems[0]), "Today: 1.0 MB");
   EXPECT_EQ(shownText(controller.todayItems[1]), "Wi\u2011Fi & Ethernet: 1.0 MB   ↓ 1.0 MB  ↑ 512 B");
   EXPECT_FALSE(controller.todayItems[2]->isVisible()) << "no hotspot traffic today";
 
-  today = {2048, 0, 1, 0};
-  emit menu->aboutToShow();
+  controller.showToday({2048, 0, 1, 0});
   EXPECT_EQ(shownText(controller.todayItems[0]), "Today: 2 KB");
   EXPECT_EQ(shownText(controller.todayItems[1]), "Wi\u2011Fi & Ethernet: 2 KB   ↓ 2 KB  ↑ 0 B");
   EXPECT_EQ(shownText(controller.todayItems[2]), "Hotspot: 1 B");
   EXPECT_TRUE(controller.todayItems[2]->isVisible());
+
+  emit menu->aboutToShow();
+  EXPECT_EQ(refreshes, 2);
+  EXPECT_EQ(shownText(controller.todayItems[0]), "Today: 2 KB");
 }
 
 TEST_F(MenuBarControllerTest, CheckMarksFollowTheSettings) {

@@ -27,9 +27,16 @@ TEST(MenuBarTray, ShowsInTheTrayWithItsSpokenLabelAndLeavesOnHide) {
   EXPECT_FALSE(controller.isVisible());
   controller.show();
   EXPECT_TRUE(runUntil([&] { return controller.isVisible() && !controller.item->geometry().isEmpty(); }));
-  drainEvents(300);  // the tray sizes the icon after embedding it
+  // The tray embeds the icon's widget and gives it the tray's height (less a small border) in its own
+  // time; the item names the widget once it shows and follows the height at once.
+  const int traySetting = qEnvironmentVariableIsSet("TRAY_HEIGHT") ? qEnvironmentVariableIntValue("TRAY_HEIGHT") : 22;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        return trayWidget() && trayWidget()->isVisible() && controller.item->geometry().height() > traySetting * 3 / 4;
+      },
+      10000))
+      << "the XEmbed icon widget, " << controller.item->geometry().height() << " high in a tray of " << traySetting;
   QWidget* icon = trayWidget();
-  ASSERT_TRUE(icon) << "the XEmbed icon widget";
   EXPECT_EQ(icon->accessibleName(), "Download 0 kilobytes per second, upload 0 kilobytes per second");
   controller.update(650'000, 1024);
   EXPECT_EQ(icon->accessibleName(), "Download 635 kilobytes per second, upload 1.0 kilobytes per second");
@@ -43,8 +50,10 @@ TEST(MenuBarTray, ShowsInTheTrayWithItsSpokenLabelAndLeavesOnHide) {
   }
   EXPECT_EQ(controller.item->icon().availableSizes().value(0).height(),
             static_cast<int>(std::ceil(controller.shown->scale * 22)));
-  drainEvents(300);
-  EXPECT_GE(controller.item->geometry().width(), controller.shown->width * trayHeight / 22);
+  // The tray takes the widget's new width when it gets round to it.
+  EXPECT_TRUE(
+      runUntil([&] { return controller.item->geometry().width() >= controller.shown->width * trayHeight / 22; }, 10000))
+      << controller.item->geometry().width() << " < " << controller.shown->width * trayHeight / 22;
 
   // For a person to look at: the item as the tray shows it.
   const QRect area = controller.item->geometry().adjusted(-40, -4, 40, 4);

@@ -36,7 +36,8 @@ class RecordingMenuBar : public MeterMenuBar {
   bool unitBits = false;
   QString iconMode = "total", menuBarStyle = "oneLine";
   std::optional<quint32> accent;
-  std::function<Usage()> todayProvider;
+  std::vector<Usage> todays;  // each `showToday`
+  std::function<void()> todayRefresh;
   std::function<void(const QString&, const engine::Value&)> onChange;
 
   void show() override { visible = true; }
@@ -51,7 +52,8 @@ class RecordingMenuBar : public MeterMenuBar {
   void setStyle(const QString& s) override { menuBarStyle = s; }
   QString style() const override { return menuBarStyle; }
   void setAccent(quint32 a) override { accent = a; }
-  void setTodayProvider(std::function<Usage()> p) override { todayProvider = std::move(p); }
+  void showToday(const Usage& today) override { todays.push_back(today); }
+  void setTodayRefresh(std::function<void()> r) override { todayRefresh = std::move(r); }
   void setOnChange(std::function<void(const QString&, const engine::Value&)> c) override { onChange = std::move(c); }
 };
 

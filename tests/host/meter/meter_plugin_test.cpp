@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <sqlite3.h>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "engine/event_channel.h"
@@ -360,13 +362,30 @@ TEST_F(Meter, MenuChoicesAndCommandsReachTheApp) {
   EXPECT_EQ(received[1].arguments, Value(Map{{"name", "page"}, {"arg", 2}}));
 }
 
-TEST_F(Meter, MenuAsksForTodaysUsage) {
+// Opening the menu never waits for the database: another program holding it makes the fresh totals
+// late, not the menu.
+TEST_F(Meter, MenuGetsTheTotalsOfEverySampleAndNeverWaitsForTheDatabase) {
   startMeter();
   report(ethernet);
+  ASSERT_EQ(menuBar.todays.size(), 1u) << "the first sample's totals";
   kernel.eth0.tx += 1234;
-  EXPECT_EQ(menuBar.todayProvider().wifiTx, 1234);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(store->url.toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  QElapsedTimer opening;
+  opening.start();
+  menuBar.todayRefresh();
+  EXPECT_LT(opening.elapsed(), 1000) << "the store waits up to 3 s for a held database";
+  drainEvents(300);
+  EXPECT_EQ(menuBar.todays.size(), 1u) << "no totals while the database is held";
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(runUntil([&] { return menuBar.todays.size() == 2; }));
+  EXPECT_EQ(menuBar.todays.back().wifiTx, 1234);
+
   meter.reset();
-  EXPECT_EQ(menuBar.todayProvider(), Usage{}) << "zeros once the meter is gone";
+  menuBar.todayRefresh();  // does nothing once the meter is gone
 }
 
 TEST_F(Meter, DeviceInfoAndNativeLogs) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTemporaryDir>
 
 #include "host/meter/native_log.h"
 #include "host/meter/serial_queue.h"
@@ -42,17 +46,55 @@ TEST(Share, SafeFileNameNeverLeavesItsFolder) {
     EXPECT_EQ(Share::safeFileName(name), expected) << name.value_or("<none>").toStdString();
 }
 
-TEST(Share, ImageIsTheOnlyFileOfTheShareFolder) {
-  const QByteArray png("\x89PNG fake bytes", 15);
-  auto first = Share::writeSharedImage(png, "first");
-  auto second = Share::writeSharedImage(png, "../second");
-  ASSERT_TRUE(first && second);
-  EXPECT_FALSE(QFile::exists(*first));
-  EXPECT_EQ(QFileInfo(*second).fileName(), "-second.png");
-  EXPECT_EQ(QFileInfo(*second).dir(), QDir(QDir::temp().filePath("share")));
-  QFile file(*second);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), png);
+namespace {
+
+// Sets an environment variable, or removes it for an empty value, until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value)
+      : name(name), old(qgetenv(name)), had(qEnvironmentVariableIsSet(name)) {
+    value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+  }
+  ~ScopedEnv() { had ? qputenv(name, old) : qunsetenv(name); }
+
+ private:
+  const char* name;
+  QByteArray old;
+  bool had;
+};
+
+}  // namespace
+
+// The picture goes to a folder of the user's own, which only they can enter, in the session's
+// runtime folder or else in the cache, and stays the only file there.
+TEST(Share, ImageIsTheOnlyFileOfTheUsersOwnShareFolder) {
+  QTemporaryDir home;
+  const QString runtime = home.filePath("runtime"), cache = home.filePath("cache");
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  const std::pair<QString, QString> cases[] = {
+      {runtime, runtime + "/Tavelin/share"},
+      {"", cache + "/" + QCoreApplication::applicationName() + "/share"},
+  };
+  const ScopedEnv cacheHome("XDG_CACHE_HOME", cache.toUtf8());
+  for (const auto& [runtimeDir, expected] : cases) {
+    SCOPED_TRACE(expected.toStdString());
+    const ScopedEnv runtimeHome("XDG_RUNTIME_DIR", runtimeDir.toUtf8());
+    const QByteArray png("\x89PNG fake bytes", 15);
+    auto first = Share::writeSharedImage(png, "first");
+    auto second = Share::writeSharedImage(png, "../second");
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(QFile::exists(*first));
+    EXPECT_EQ(QFileInfo(*second).fileName(), "-second.png");
+    EXPECT_EQ(QFileInfo(*second).absolutePath(), expected);
+    EXPECT_EQ(QDir(expected).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"-second.png"});
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    QFile file(*second);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), png);
+  }
 }
 
 TEST(Share, PickerNeedsAWindowAndAnchorsItself) {

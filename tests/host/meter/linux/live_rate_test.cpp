@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <numeric>
 #include <thread>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -119,6 +121,26 @@ class LiveRate : public ::testing::Test {
     });
   }
 
+  // Waits until the link carries the shaped rate, two one-second windows in a row within 5 % of it:
+  // TCP takes its time to get there, longer on a busy machine. False when it never does in 20 s.
+  static bool reachesShapedRate() {
+    const auto received = [] {
+      const Counters now = TrafficCounters::readMac(TrafficCounters::uptime());
+      const auto eth0 = now.ifaces.find("eth0");
+      return eth0 == now.ifaces.end() ? 0.0 : double(eth0->second.rx);
+    };
+    int steady = 0;
+    for (int window = 0; window < 20 && steady < 2; ++window) {
+      QElapsedTimer clock;
+      clock.start();
+      const double before = received();
+      drainEvents(1000);
+      const double rate = (received() - before) / (double(clock.nsecsElapsed()) / 1e9);
+      steady = std::abs(rate - shapedBytesPerSecond) <= shapedBytesPerSecond * 0.05 ? steady + 1 : 0;
+    }
+    return steady == 2;
+  }
+
   QString meterSide, senderSide;
   int home = -1;
   std::atomic<bool> stop = false;
@@ -145,7 +167,7 @@ TEST_F(LiveRate, LiveEventsReportTheShapedRate) {
     rates.push_back(event["rx"].numberOr(-1));
   });
   startTraffic();
-  drainEvents(1500);  // let TCP reach the shaped rate before the meter starts
+  ASSERT_TRUE(reachesShapedRate()) << "the link never settled at the shaped rate";
   meter.start();
   ASSERT_TRUE(runUntil([&] { return rates.size() >= 7; }, 15000));
   subscription.cancel();

@@ -13,6 +13,8 @@ namespace {
 
 const QString screenSaver = "org.freedesktop.ScreenSaver";
 const QString screenSaverPath = "/org/freedesktop/ScreenSaver";
+const QString gnomeScreenSaver = "org.gnome.ScreenSaver";
+const QString gnomeScreenSaverPath = "/org/gnome/ScreenSaver";
 const QString login = "org.freedesktop.login1";
 const QString loginPath = "/org/freedesktop/login1";
 const QString sessionInterface = "org.freedesktop.login1.Session";
@@ -67,11 +69,13 @@ class SessionMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(userBus.isRunning() && systemBus.isRunning()); }
 
-  void startScreenSaver(bool active) {
-    saver = std::make_unique<FakeDBusService>(userBus.connect("saver"), screenSaver, screenSaverPath);
-    saver->setMethod(screenSaver, "GetActive", [active](const QDBusMessage&) {
+  void startScreenSaver(bool active) { saver = screenSaverService(active, screenSaver, screenSaverPath); }
+  std::unique_ptr<FakeDBusService> screenSaverService(bool active, const QString& name, const QString& path) {
+    auto service = std::make_unique<FakeDBusService>(userBus.connect(name), name, path);
+    service->setMethod(name, "GetActive", [active](const QDBusMessage&) {
       return FakeDBusService::Answer{{active}, {}};
     });
+    return service;
   }
   // logind, with the session of process `ownPid` or, when `sessionOfPid` is false, only the user's
   // graphical session.
@@ -125,7 +129,42 @@ TEST_F(SessionMonitorTest, ReportsEachRealChangeOnTheMainThread) {
   EXPECT_EQ(heard.displays, (QStringList{"asleep", "awake"}));
   EXPECT_EQ(heard.session, (QStringList{"inactive", "active"}));
   EXPECT_TRUE(heard.allOnMainThread);
-  EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+  EXPECT_EQ(log, QStringList{"Display sleep followed through org.freedesktop.ScreenSaver"});
+}
+
+// GNOME Shell announces the screen saver only under its own name; with both names on the bus, only
+// GNOME's is followed, and the log says which one is.
+TEST_F(SessionMonitorTest, FollowsGnomesScreenSaverBeforeTheFreedesktopOne) {
+  struct Case {
+    bool gnome, freedesktop;
+    QString followed;
+  };
+  const Case cases[] = {
+      {true, false, gnomeScreenSaver},
+      {false, true, screenSaver},
+      {true, true, gnomeScreenSaver},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.followed.toStdString() + (c.gnome && c.freedesktop ? " (both)" : ""));
+    auto gnome = c.gnome ? screenSaverService(false, gnomeScreenSaver, gnomeScreenSaverPath) : nullptr;
+    auto freedesktop = c.freedesktop ? screenSaverService(false, screenSaver, screenSaverPath) : nullptr;
+    QStringList lines;
+    Heard displays;
+    auto sessionMonitor = monitor(lines);
+    sessionMonitor->start(displays.handlers());
+    drainEvents(100);
+    if (freedesktop && c.followed != screenSaver)
+      freedesktop->emitSignal(screenSaverPath, screenSaver, "ActiveChanged", {true});
+    FakeDBusService& followed = c.followed == screenSaver ? *freedesktop : *gnome;
+    const QString path = c.followed == screenSaver ? screenSaverPath : gnomeScreenSaverPath;
+    followed.emitSignal(path, c.followed, "ActiveChanged", {false});  // unchanged: not reported
+    followed.emitSignal(path, c.followed, "ActiveChanged", {true});
+    EXPECT_TRUE(runUntil([&] { return !displays.displays.isEmpty(); }));
+    followed.emitSignal(path, c.followed, "ActiveChanged", {false});
+    EXPECT_TRUE(runUntil([&] { return displays.displays.size() == 2; }));
+    EXPECT_EQ(displays.displays, (QStringList{"asleep", "awake"}));
+    EXPECT_EQ(lines.value(0), "Display sleep followed through " + c.followed);
+  }
 }
 
 TEST_F(SessionMonitorTest, StartsFromTheStateFoundAndFollowsTheUsersDisplaySession) {

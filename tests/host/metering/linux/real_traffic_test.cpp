@@ -3,15 +3,20 @@
 // while the sampling process is killed at random moments.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <set>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "host/metering/usage_store.h"
@@ -46,6 +51,69 @@ Usage sum(const QString& path, const std::string& table) {
 
 Usage operator+(const Usage& a, const Usage& b) {
   return {a.wifiRx + b.wifiRx, a.wifiTx + b.wifiTx, a.mobileRx + b.mobileRx, a.mobileTx + b.mobileTx};
+}
+
+// Starts the sampler on `database` in the namespace `netns`; with `output`, its reports of each sample
+// come through the returned pipe's read end.
+pid_t spawnSampler(const QString& database, const std::string& netns, int* output = nullptr) {
+  std::string path = database.toStdString(), ns = netns, report = "--report";
+  char* argv[] = {const_cast<char*>(METERING_SAMPLER), path.data(), ns.data(), output ? report.data() : nullptr,
+                  nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int pipe[2] = {-1, -1};
+  if (output) {
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+  }
+  pid_t child = -1;
+  if (::posix_spawn(&child, METERING_SAMPLER, &actions, nullptr, argv, environ) != 0) child = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (output) {
+    ::close(pipe[1]);
+    *output = pipe[0];
+  }
+  return child;
+}
+
+void killAndReap(pid_t child, int* status = nullptr) {
+  ::kill(child, SIGKILL);
+  int ignored = 0;
+  ::waitpid(child, status ? status : &ignored, 0);
+}
+
+// How long the sampler takes on this build and this machine as it is loaded now: from its start to
+// its first booked sample, and then for each further sample. The slowest of three runs.
+struct SamplerTiming {
+  double firstMs = 0;
+  double eachMs = 0;
+};
+
+SamplerTiming measureSampler(const QString& database, const std::string& netns) {
+  SamplerTiming slowest;
+  for (int run = 0; run < 3; ++run) {
+    int output = -1;
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t child = spawnSampler(database, netns, &output);
+    if (child < 0) return slowest;
+    std::vector<double> at;
+    std::string pending;
+    pollfd wait{output, POLLIN, 0};
+    while (at.size() < 3 && ::poll(&wait, 1, 30000) > 0) {
+      char bytes[64];
+      const ssize_t n = ::read(output, bytes, sizeof bytes);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i)
+        if (bytes[i] == '\n') at.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    killAndReap(child);
+    ::close(output);
+    if (at.size() < 3) return {};
+    slowest.firstMs = std::max(slowest.firstMs, at[0]);
+    slowest.eachMs = std::max(slowest.eachMs, (at[2] - at[0]) / 2);
+  }
+  return slowest;
 }
 
 class RealTraffic : public ::testing::Test {
@@ -126,32 +194,41 @@ TEST_F(RealTraffic, LosesNothingAndCountsNothingTwiceWhenKilledAtRandomMoments) 
   std::thread traffic([&] {
     for (int i = 0; !stop; ++i) ns.sendTcp(i % 3 == 0 ? 78 : 77, 1'000'000);
   });
+  // The kill moments follow the sampler's measured pace, so that on a fast machine as on a slow one
+  // some fall before a child's first commit, some inside a sample and some after a few: spread evenly
+  // over twice the start-up and four samples, each at a random point of its own slot.
+  // Timed on a database of its own, so that only the killed children book into the one checked.
+  const SamplerTiming timing = measureSampler(dir.filePath("timing.sqlite"), ns.a);
+  ASSERT_GT(timing.firstMs, 0) << "the sampler reported no samples";
+  const double spanMs = 2 * timing.firstMs + 4 * timing.eachMs;
+  std::printf("sampler: first sample after %.1f ms, then every %.1f ms\n", timing.firstMs, timing.eachMs);
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> lifetimeMs(2, 80);
+  std::uniform_real_distribution<double> withinSlot(0, 1);
+  constexpr int children = 60;
   int kills = 0;
-  for (int i = 0; i < 60; ++i) {
-    pid_t child = 0;
-    std::string database = path.toStdString(), netns = ns.a;
-    char* argv[] = {const_cast<char*>(METERING_SAMPLER), database.data(), netns.data(), nullptr};
-    ASSERT_EQ(::posix_spawn(&child, METERING_SAMPLER, nullptr, nullptr, argv, environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(lifetimeMs(random)));
-    ::kill(child, SIGKILL);
+  for (int i = 0; i < children; ++i) {
+    const pid_t child = spawnSampler(path, ns.a);
+    ASSERT_GT(child, 0);
+    const double lifetimeMs = (i + withinSlot(random)) * spanMs / children;
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(lifetimeMs));
     int status = 0;
-    ::waitpid(child, &status, 0);
+    killAndReap(child, &status);
     kills += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
   stop = true;
   traffic.join();
-  EXPECT_EQ(kills, 60) << "seed " << seed;
+  const std::string run = "seed " + std::to_string(seed) + ", first sample after " + std::to_string(timing.firstMs) +
+                          " ms, then every " + std::to_string(timing.eachMs) + " ms";
+  EXPECT_EQ(kills, children) << run;
   const Usage bookedByChildren = sum(path, "daily_usage");
-  EXPECT_GT(bookedByChildren.wifiRx, 0) << "seed " << seed;
+  EXPECT_GT(bookedByChildren.wifiRx, 0) << run;
 
   const auto after = kernel();
   sampleInA(QDateTime::currentDateTime(), false);
   EXPECT_EQ(sqliteRows(path, "PRAGMA integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
-  EXPECT_EQ(sum(path, "daily_usage"), kernelDelta(before, after, false)) << "seed " << seed;
-  EXPECT_EQ(sum(path, "hourly_usage"), kernelDelta(before, after, false)) << "seed " << seed;
+  EXPECT_EQ(sum(path, "daily_usage"), kernelDelta(before, after, false)) << run;
+  EXPECT_EQ(sum(path, "hourly_usage"), kernelDelta(before, after, false)) << run;
 }
 
 }  // namespace
