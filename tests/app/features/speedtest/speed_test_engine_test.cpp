@@ -93,6 +93,28 @@ TEST_F(SpeedTestEngineTest, LatencyFailsOnAnUnreachableOrUntrustedServer) {
   EXPECT_EQ(server.downloads, 0) << "no request reaches the server without a trusted certificate";
 }
 
+// The probe needs only an answer: a busy server's 429 or 503 still names the data centre, counts as
+// data used, and the latency is measured as usual.
+TEST_F(SpeedTestEngineTest, LatencyGoesOnWhenTheProbeIsAnsweredWithAnErrorStatus) {
+  for (const int status : {429, 503}) {
+    SCOPED_TRACE(status);
+    TestServer::Options options;
+    options.status = status;
+    TestServer server(*certificates, options);
+    SpeedTestEngine engine(1s, serviceAt(server));
+    int samples = 0;
+    const Latency latency = awaitTask(engine.measureLatency([&](double, double) { ++samples; }));
+    EXPECT_EQ(samples, 16);
+    EXPECT_GT(latency.ping, 0);
+    EXPECT_EQ(engine.colo, "FRA");
+    EXPECT_EQ(engine.city, "Frankfurt");
+    EXPECT_EQ(engine.ip, "203.0.113.7");
+    EXPECT_EQ(engine.dataUsed, 600 + qint64(TestServer::errorBody.size()) + 17 * 240);
+    EXPECT_TRUE(engine.clients.empty());
+    EXPECT_EQ(server.downloads, 1);
+  }
+}
+
 TEST_F(SpeedTestEngineTest, DownloadCountsEveryByteTheServerSent) {
   TestServer::Options options;
   options.downloadCap = 300'000;  // per response; then the server holds the connection open
