@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
+#include "app/core/app_log.h"
+#include "app/core/crash_reporting.h"
 #include "app/features/speedtest/speed_test_engine.h"
 #include "tests/app/features/speedtest/test_server.h"
 #include "tests/support/await_task.h"
@@ -176,6 +180,37 @@ TEST_F(SpeedTestEngineTest, CancelEndsEveryStreamPromptly) {
     EXPECT_GT(engine.dataUsed, 0) << "the bytes moved before the cancel still count";
     EXPECT_TRUE(runUntil([&] { return engine.transfers->exited(); }, 3000));
   }
+}
+
+// An error that escaped the worker's handlers takes the App's path for uncaught errors: logged as an
+// error, then reported while crash reports are on. The worker goes on serving phases.
+TEST_F(SpeedTestEngineTest, AWorkerErrorIsLoggedAndReportedLikeAnyUncaughtError) {
+  QTemporaryDir dir;
+  engine::PreferencesStore preferences(dir.filePath("app.json"));
+  AppLog::instance().installHooks();
+  awaitTask(CrashReporting::init(preferences, CrashReportingClient::platform(dir.filePath("reports"))));
+
+  TestServer server(*certificates, {});
+  SpeedTestEngine engine(800ms, serviceAt(server));
+  awaitTask(engine.measureDownload([](double, double) {}));
+  engine.transfers->_receive(UncaughtError{"std::bad_alloc", "#0 TransferWorker::_handle"});
+
+  const QStringList log = AppLog::instance().lines();
+  ASSERT_GE(log.size(), 2);
+  EXPECT_TRUE(log[log.size() - 2].endsWith(" E Uncaught error: std::bad_alloc")) << log[log.size() - 2].toStdString();
+  EXPECT_EQ(log.last(), "    #0 TransferWorker::_handle");
+  const QStringList reports = QDir(dir.filePath("reports")).entryList({"*.json"}, QDir::Files);
+  ASSERT_EQ(reports.size(), 1);
+  QFile report(QDir(dir.filePath("reports")).filePath(reports.first()));
+  ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(report.readAll().contains("std::bad_alloc"));
+
+  EXPECT_FALSE(engine.transfers->exited());
+  EXPECT_GT(awaitTask(engine.measureUpload([](double, double) {})), 0);
+  finish(engine);
+  CrashReporting::resetForTests();
+  ErrorHooks::onToolkitError = nullptr;
+  ErrorHooks::onUncaughtError = nullptr;
 }
 
 TEST_F(SpeedTestEngineTest, PhasesFailOnServerErrorsAndRefusedConnections) {
