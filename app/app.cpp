@@ -1,13 +1,12 @@
 #include "app/app.h"
 
-#include <QEvent>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/controller_scope.h"
 #include "app/core/settings_controller.h"
+#include "app/core/theme/desktop_color_scheme.h"
 #include "app/core/theme/theme_transition.h"
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
@@ -15,8 +14,10 @@
 #include "app/shell/home_shell.h"
 #include "app/shell/window_shown.h"
 
-CorvaneApp::CorvaneApp(QWidget* parent) : QWidget(parent), transition(new ThemeTransition(this)) {
+CorvaneApp::CorvaneApp(QWidget* parent, DesktopColorScheme* desktop)
+    : QWidget(parent), transition(new ThemeTransition(this)) {
   setObjectName(QStringLiteral("CorvaneApp"));
+  if (desktop) _adopt(desktop);
   setAttribute(Qt::WA_OpaquePaintEvent);  // it fills itself, so nothing beneath is painted
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   watch<SettingsController>(this, [this] { _applyTheme(); });
@@ -27,8 +28,17 @@ CorvaneApp::CorvaneApp(QWidget* parent) : QWidget(parent), transition(new ThemeT
   layout->addWidget(home);
 }
 
-Brightness CorvaneApp::desktopBrightness() {
-  return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+Brightness CorvaneApp::desktopBrightness() { return _desktop().brightness(); }
+
+DesktopColorScheme& CorvaneApp::_desktop() {
+  if (!desktop) _adopt(DesktopColorScheme::platform(this));
+  return *desktop;
+}
+
+void CorvaneApp::_adopt(DesktopColorScheme* scheme) {
+  desktop = scheme;
+  desktop->setParent(this);
+  connect(desktop, &DesktopColorScheme::changed, this, &CorvaneApp::_applyTheme);
 }
 
 void CorvaneApp::_applyTheme() {
@@ -45,12 +55,6 @@ void CorvaneApp::_applyTheme() {
       break;
   }
   transition->animateTo(buildTheme(settings.seed(), shownBrightness));
-}
-
-void CorvaneApp::changeEvent(QEvent* event) {
-  // The desktop switched between its light and dark palettes.
-  if (event->type() == QEvent::ApplicationPaletteChange) _applyTheme();
-  QWidget::changeEvent(event);
 }
 
 void CorvaneApp::paintEvent(QPaintEvent*) {

@@ -101,7 +101,11 @@ QString ErrorHooks::describe(std::exception_ptr error) {
 }
 
 bool ErrorHooks::reportUncaught(std::exception_ptr error, const QString& stack) {
-  return onUncaughtError ? onUncaughtError(describe(error), stack) : false;
+  return reportUncaught(describe(error), stack);
+}
+
+bool ErrorHooks::reportUncaught(const QString& error, const QString& stack) {
+  return onUncaughtError ? onUncaughtError(error, stack) : false;
 }
 
 void ErrorHooks::guard(const std::function<void()>& work) {

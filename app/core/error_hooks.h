@@ -45,6 +45,8 @@ class ErrorHooks {
 
   // Hands an exception to `onUncaughtError`; returns its answer (false when there is none).
   static bool reportUncaught(std::exception_ptr error, const QString& stack = {});
+  // The same for an error that reached the main thread as its text (from a worker thread).
+  static bool reportUncaught(const QString& error, const QString& stack);
   // The text of an exception: its what() when it has one.
   static QString describe(std::exception_ptr error);
 

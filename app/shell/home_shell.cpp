@@ -63,6 +63,9 @@ HomeShell::HomeShell(QWidget* parent, FadeIndexedStack::ScreenFactory makeScreen
   });
   _select(0);
   _layout();
+  // Once the App has started, whether or not its window is shown: a start at login may stay in the
+  // tray, and the meter must run all the same.
+  QTimer::singleShot(0, this, [this] { ErrorHooks::spawn(_bootMeter()); });
 }
 
 HomeShell::~HomeShell() { MeterChannel::setCommandReceiver(nullptr); }
@@ -208,5 +211,4 @@ void HomeShell::paintEvent(QPaintEvent*) {
   if (painted) return;
   painted = true;
   setFocus(Qt::OtherFocusReason);
-  QTimer::singleShot(0, this, [this] { ErrorHooks::spawn(_bootMeter()); });
 }

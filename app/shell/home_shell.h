@@ -17,8 +17,8 @@ class SideBar;
 
 // The App's one page: the five screens with a navigation that suits the window's size (a sidebar when
 // the window is wide, a rail from 600 wide, else a bottom bar), the keyboard shortcuts, the commands of
-// the host's menus, and, once its first frame is drawn, the start of the host's meter. Every layout
-// keeps the top 28 pixels free for the window's title bar.
+// the host's menus, and, once the App has started (shown or not), the start of the host's meter. Every
+// layout keeps the top 28 pixels free for the window's title bar.
 class HomeShell : public QWidget {
   Q_OBJECT
 

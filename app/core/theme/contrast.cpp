@@ -16,12 +16,20 @@ QColor opaque(QColor color) {
   return color;
 }
 
+// Colours are painted with 8 bits a channel, so a colour is judged, and handed out, as it will be
+// painted: a finer colour rounded to 8 bits can fall short of the ratio it was chosen for.
+QColor painted(const QColor& color) {
+  const QColor rgb = color.toRgb();
+  return QColor(rgb.red(), rgb.green(), rgb.blue(), rgb.alpha());
+}
+
 }  // namespace
 
+// From the 8-bit channels in double precision: QColor's float channels are single precision.
 double relativeLuminance(const QColor& color) {
   const QColor rgb = color.toRgb();
-  return 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF()) +
-         0.0722 * linearChannel(rgb.blueF());
+  return 0.2126 * linearChannel(rgb.red() / 255.0) + 0.7152 * linearChannel(rgb.green() / 255.0) +
+         0.0722 * linearChannel(rgb.blue() / 255.0);
 }
 
 double contrastRatio(const QColor& a, const QColor& b) {
@@ -31,7 +39,7 @@ double contrastRatio(const QColor& a, const QColor& b) {
 }
 
 FillPair fillFor(const QColor& color, double minRatio) {
-  const QColor base = opaque(color.toRgb());
+  const QColor base = opaque(painted(color));
   const Hsl hsl = Hsl::fromColor(base);
   if (relativeLuminance(base) <= 0.45) {
     const QColor white(Qt::white);
@@ -39,7 +47,7 @@ FillPair fillFor(const QColor& color, double minRatio) {
       Hsl candidate = hsl;
       candidate.alpha = 1.0;
       candidate.lightness = std::clamp(hsl.lightness - 0.014 * i, 0.0, 1.0);
-      const QColor fill = candidate.toColor();
+      const QColor fill = painted(candidate.toColor());
       if (contrastRatio(white, fill) >= minRatio) return {fill, white};
     }
   }
@@ -51,8 +59,8 @@ QColor readableOn(const QColor& text, const QColor& background, double minRatio)
   Hsl current = Hsl::fromColor(opaque(text.toRgb()));
   const double step = relativeLuminance(background) > 0.4 ? -0.02 : 0.02;
   for (int i = 0; i < 50; ++i) {
-    if (contrastRatio(current.toColor(), background) >= minRatio) break;
+    if (contrastRatio(painted(current.toColor()), background) >= minRatio) break;
     current.lightness = std::clamp(current.lightness + step, 0.0, 1.0);
   }
-  return current.toColor();
+  return painted(current.toColor());
 }

@@ -2,6 +2,9 @@
 
 #include <QColor>
 
+// Colours are measured as they are painted, with 8 bits a channel, and fillFor and readableOn hand
+// out such colours: the ratio they promise holds for what reaches the screen.
+
 // WCAG 2 relative luminance of an sRGB colour (alpha ignored), 0 for black to 1 for white.
 double relativeLuminance(const QColor& color);
 

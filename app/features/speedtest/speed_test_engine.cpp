@@ -19,13 +19,8 @@ constexpr auto probeStageLimit = 10s;
 constexpr auto resolveLimit = 10s;
 constexpr auto connectLimit = 3s;
 constexpr auto samplePause = 40ms;
-constexpr qint64 probeBytes = 600;    // estimated wire bytes of the warm-up request and its response
+constexpr qint64 probeBytes = 600;    // estimated wire bytes of the warm-up request and its response head
 constexpr qint64 connectBytes = 240;  // estimated wire bytes of one TCP handshake and close
-
-SpeedTestError httpError(long status, const QUrl& target) {
-  return SpeedTestError(SpeedTestError::Kind::http,
-                        QStringLiteral("HTTP %1 %2").arg(status).arg(target.toString()).toStdString());
-}
 
 }  // namespace
 
@@ -133,18 +128,24 @@ QCoro::Task<> SpeedTestEngine::_probe() {
   HttpRequest request;
   request.url = target;
   request.stageLimit = probeStageLimit;
+  qint64 bodyBytes = 0;
+  request.onChunk = [&bodyBytes](const char*, size_t size) {
+    bodyBytes += static_cast<qint64>(size);
+    return true;
+  };
   std::optional<SpeedTestError> failure;
   HttpHead head;
   try {
     const auto transfer = client->start(std::move(request));
     head = co_await transfer->result;
-    if (head.status != 200) throw httpError(head.status, target);
   } catch (const SpeedTestError& error) {
     failure = error;
   }
   _closeClient(client);
   if (failure) throw *failure;
-  dataUsed += probeBytes;
+  // Any answer shows the server is there, and a busy one (429, 503) still names its data centre; the
+  // transfers report their own status errors.
+  dataUsed += probeBytes + bodyBytes;
   _readServerInfo(_serverInfo(head.headers));
 }
 

@@ -1,18 +1,11 @@
 #include "app/features/speedtest/transfer_thread.h"
 
 #include <QThread>
-#include <QtDebug>
 
+#include "app/core/error_hooks.h"
 #include "app/features/speedtest/transfer_worker.h"
 
 namespace {
-
-TransferThread::UncaughtErrorHandler& uncaughtErrorHandler() {
-  static TransferThread::UncaughtErrorHandler handler = [](const QString& error, const QString& stack) {
-    qWarning().noquote() << "Speed test worker error:" << error << stack;
-  };
-  return handler;
-}
 
 // The worker thread: runs a TransferWorker on its own event loop until told to end, then says so.
 class WorkerThread : public QThread {
@@ -44,10 +37,6 @@ TransferThread::TransferThread(ServerInfoHandler onServerInfo)
 TransferThread::~TransferThread() {
   stop();
   port->close();
-}
-
-void TransferThread::setUncaughtErrorHandler(UncaughtErrorHandler handler) {
-  uncaughtErrorHandler() = std::move(handler);
 }
 
 QCoro::Task<std::unique_ptr<TransferThread>> TransferThread::spawn(ServerInfoHandler onServerInfo) {
@@ -90,7 +79,7 @@ void TransferThread::_receive(const MainMessage& message) {
   } else if (const auto* totals = std::get_if<Totals>(&message)) {
     if (auto phase = _endPhase()) phase->complete(*totals);
   } else if (const auto* uncaught = std::get_if<UncaughtError>(&message)) {
-    uncaughtErrorHandler()(uncaught->error, uncaught->stack);
+    ErrorHooks::reportUncaught(uncaught->error, uncaught->stack);
   } else {
     commandPort.reset();
     port->close();

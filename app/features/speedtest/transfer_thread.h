@@ -17,7 +17,6 @@ class TransferThread : public QObject {
  public:
   using ServerInfoHandler = std::function<void(const ServerInfo&)>;
   using TickHandler = std::function<void(const Tick&)>;
-  using UncaughtErrorHandler = std::function<void(const QString& error, const QString& stack)>;
 
   // Starts the worker thread; completes once the worker is ready for commands.
   static QCoro::Task<std::unique_ptr<TransferThread>> spawn(ServerInfoHandler onServerInfo);
@@ -31,14 +30,14 @@ class TransferThread : public QObject {
   // Whether the worker thread has ended.
   bool exited() const { return hasExited; }
 
-  // Where errors that escaped the worker's handlers go (the App's log once it exists).
-  static void setUncaughtErrorHandler(UncaughtErrorHandler handler);
-
   ~TransferThread() override;
+
+  // Handles one message from the worker. An error that escaped the worker's handlers goes to the
+  // App's uncaught-error handler, like any other uncaught error; the worker keeps running.
+  void _receive(const MainMessage& message);
 
  private:
   explicit TransferThread(ServerInfoHandler onServerInfo);
-  void _receive(const MainMessage& message);
   std::optional<Completion<Totals>> _endPhase();
 
   std::shared_ptr<MessagePort<MainMessage>> port;

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "app/core/error_hooks.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -111,8 +113,8 @@ void TransferWorker::_handle(const WorkerCommand& command) {
     } else {
       _stop();
     }
-  } catch (const std::exception& error) {
-    mainPort->send(UncaughtError{QString::fromUtf8(error.what()), {}});
+  } catch (...) {
+    mainPort->send(UncaughtError{ErrorHooks::describe(std::current_exception()), {}});
   }
 }
 

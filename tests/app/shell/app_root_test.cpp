@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "app/app.h"
 #include "app/controller_scope.h"
 #include "app/core/settings_controller.h"
+#include "app/core/theme/desktop_color_scheme.h"
 #include "app/core/theme/theme_transition.h"
 #include "app/data/history_db.h"
 #include "app/features/live/live_controller.h"
 #include "tests/app/core/fake_host.h"
+#include "tests/app/shell/shell_fixture.h"
 #include "tests/support/await_task.h"
 
 namespace {
@@ -66,5 +69,42 @@ TEST_F(AppRootTest, TheThemeFollowsTheModeAndChangesGlide) {
   EXPECT_EQ(Theme::of(app()).brightness, Brightness::light);
 
   settings().setThemeMode(ThemeMode::system);
-  EXPECT_EQ(app()->brightness(), CorvaneApp::desktopBrightness());
+  EXPECT_EQ(app()->brightness(), app()->desktopBrightness());
+}
+
+namespace {
+
+// A desktop whose stated choice the test sets.
+struct StatedScheme : DesktopColorScheme {
+  std::optional<Brightness> stated;
+  std::optional<Brightness> preference() const override { return stated; }
+  void state(std::optional<Brightness> now) {
+    stated = now;
+    emit changed();
+  }
+};
+
+struct RootOnDesktopTest : ::testing::Test, ShellFixture {};
+
+}  // namespace
+
+TEST_F(RootOnDesktopTest, SystemModeFollowsTheDesktopsChoiceAsItChanges) {
+  auto* desktop = new StatedScheme;
+  desktop->stated = Brightness::dark;
+  auto* root = new CorvaneApp(window.get(), desktop);
+  EXPECT_EQ(root->brightness(), Brightness::dark);
+  desktop->state(Brightness::light);
+  EXPECT_EQ(root->brightness(), Brightness::light);
+
+  settings().setThemeMode(ThemeMode::dark);
+  desktop->state(Brightness::light);
+  EXPECT_EQ(root->brightness(), Brightness::dark) << "a chosen mode stays";
+
+  // Without a stated choice the desktop's palette decides, and its changes are followed too.
+  const QPalette palette = QApplication::palette();
+  desktop->state(std::nullopt);
+  settings().setThemeMode(ThemeMode::system);
+  QApplication::setPalette(QPalette(QColor(0x2a, 0x2a, 0x2e), QColor(0x1c, 0x1c, 0x1f)));
+  EXPECT_TRUE(runUntil([&] { return root->brightness() == Brightness::dark; }));
+  QApplication::setPalette(palette);
 }

@@ -175,6 +175,18 @@ TEST_F(ShellTest, AfterTheFirstFrameTheSettingsGoToTheHostAndTheMeterStarts) {
   EXPECT_EQ(preferences.getBool("onboarded"), true);
 }
 
+// A start at login that stays in the tray never shows the window; the meter starts all the same.
+TEST_F(ShellTest, AHiddenStartStillSendsTheSettingsAndStartsTheMeter) {
+  window->resize(1120, 760);
+  shell = new HomeShell(window.get());
+  waitForBoot();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(calls("setConfig"), 1);
+  EXPECT_EQ(calls("startMeter"), 1);
+  EXPECT_GE(calls("getToday"), 1);
+  EXPECT_EQ(preferences.getBool("onboarded"), true);
+}
+
 TEST_F(ShellTest, WithTheMeterOffStartUpOnlySendsTheSettings) {
   preferences.set("meterEnabled", false);
   show({1120, 760});

@@ -71,7 +71,7 @@ TEST(ContrastTest, FillForFallsBackToDarkTextWhenDarkeningIsNotEnough) {
   EXPECT_EQ(pair.fill.rgba(), blue.rgba());
   EXPECT_GE(contrastRatio(pair.text, blue), 4.5);
   EXPECT_LE(lightness(pair.text), 0.12 + 1e-3);
-  EXPECT_NEAR(hue(pair.text), hue(blue), 0.5);
+  EXPECT_NEAR(hue(pair.text), hue(blue), 1.0);  // so dark an 8-bit colour holds its hue to about a degree
 }
 
 TEST(ContrastTest, ReadableOnStepsLightnessAwayFromTheBackground) {
@@ -104,4 +104,43 @@ TEST(ContrastTest, ReadableOnGivesUpAfterFiftySteps) {
   EXPECT_NEAR(lightness(readableOn(argb(0xFF4D8FCC), argb(0xFF7F7F7F), 25.0)), 1.0, 1e-3);
   // Within the limit the ratio is reached as usual.
   EXPECT_GE(contrastRatio(readableOn(argb(0xFF333333), Qt::black), Qt::black), 4.5);
+}
+
+// Colours are painted with 8 bits a channel. What fillFor and readableOn hand out is such a colour,
+// and it is that colour, not a finer one it would be rounded to, that reaches the ratio.
+TEST(ContrastTest, ReturnedColoursReachTheirRatioAsPainted) {
+  const auto painted = [](const QColor& c) { return QColor::fromRgba(c.rgba()); };
+  const QColor white(Qt::white);
+
+  // A grey whose darkened fill reached 7:1 only before rounding (6.96:1 as painted).
+  const FillPair grey = fillFor(argb(0xFF767676), 7.0);
+  EXPECT_EQ(grey.text, white);
+  EXPECT_EQ(grey.fill, painted(grey.fill));
+  EXPECT_GE(contrastRatio(painted(grey.fill), white), 7.0) << std::hex << grey.fill.rgba();
+
+  // Across hues, lightnesses and ratios: every darkened fill carries white text, and every readable
+  // text reaches its ratio unless it ran into black or white first.
+  for (int hue = 0; hue < 360; hue += 30) {
+    for (int step = 1; step < 20; ++step) {
+      const QColor color = painted(Hsl{double(hue), 0.8, step * 0.05, 1.0}.toColor());
+      for (const double ratio : {3.0, 4.5, 7.0}) {
+        SCOPED_TRACE(testing::Message() << "hue " << hue << ", lightness " << step * 0.05 << ", ratio " << ratio);
+        const FillPair pair = fillFor(color, ratio);
+        EXPECT_EQ(pair.fill, painted(pair.fill));
+        EXPECT_EQ(pair.text, painted(pair.text));
+        if (pair.fill != color) {
+          EXPECT_GE(contrastRatio(painted(pair.fill), white), ratio);
+        }
+
+        for (const QColor background : {white, QColor(Qt::black), argb(0xFF141418)}) {
+          const QColor text = readableOn(color, background, ratio);
+          EXPECT_EQ(text, painted(text));
+          const double lightness = Hsl::fromColor(text).lightness;
+          if (lightness > 0.01 && lightness < 0.99) {
+            EXPECT_GE(contrastRatio(painted(text), background), ratio);
+          }
+        }
+      }
+    }
+  }
 }

@@ -307,9 +307,7 @@ TEST_F(SpeedTestControllerTest, ANewerRunIsNotDisturbedByTheOneItReplaced) {
 class SpeedTestLaunchTest : public SpeedTestControllerTest {
  protected:
   SpeedTestLaunchTest() {
-    TestServer::Options unavailable;
-    unavailable.status = 503;  // every started run ends at once
-    serve(unavailable);
+    service = {closedPort(), certificates->caFile()};  // every started run ends at once
     settings.setTestSeconds(6);
   }
   ~SpeedTestLaunchTest() override { SpeedTestLaunch::askHotspot = defaultQuestion; }

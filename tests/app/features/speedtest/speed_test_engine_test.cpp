@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
+#include "app/core/app_log.h"
+#include "app/core/crash_reporting.h"
 #include "app/features/speedtest/speed_test_engine.h"
 #include "tests/app/features/speedtest/test_server.h"
 #include "tests/support/await_task.h"
@@ -93,6 +97,28 @@ TEST_F(SpeedTestEngineTest, LatencyFailsOnAnUnreachableOrUntrustedServer) {
   EXPECT_EQ(server.downloads, 0) << "no request reaches the server without a trusted certificate";
 }
 
+// The probe needs only an answer: a busy server's 429 or 503 still names the data centre, counts as
+// data used, and the latency is measured as usual.
+TEST_F(SpeedTestEngineTest, LatencyGoesOnWhenTheProbeIsAnsweredWithAnErrorStatus) {
+  for (const int status : {429, 503}) {
+    SCOPED_TRACE(status);
+    TestServer::Options options;
+    options.status = status;
+    TestServer server(*certificates, options);
+    SpeedTestEngine engine(1s, serviceAt(server));
+    int samples = 0;
+    const Latency latency = awaitTask(engine.measureLatency([&](double, double) { ++samples; }));
+    EXPECT_EQ(samples, 16);
+    EXPECT_GT(latency.ping, 0);
+    EXPECT_EQ(engine.colo, "FRA");
+    EXPECT_EQ(engine.city, "Frankfurt");
+    EXPECT_EQ(engine.ip, "203.0.113.7");
+    EXPECT_EQ(engine.dataUsed, 600 + qint64(TestServer::errorBody.size()) + 17 * 240);
+    EXPECT_TRUE(engine.clients.empty());
+    EXPECT_EQ(server.downloads, 1);
+  }
+}
+
 TEST_F(SpeedTestEngineTest, DownloadCountsEveryByteTheServerSent) {
   TestServer::Options options;
   options.downloadCap = 300'000;  // per response; then the server holds the connection open
@@ -154,6 +180,37 @@ TEST_F(SpeedTestEngineTest, CancelEndsEveryStreamPromptly) {
     EXPECT_GT(engine.dataUsed, 0) << "the bytes moved before the cancel still count";
     EXPECT_TRUE(runUntil([&] { return engine.transfers->exited(); }, 3000));
   }
+}
+
+// An error that escaped the worker's handlers takes the App's path for uncaught errors: logged as an
+// error, then reported while crash reports are on. The worker goes on serving phases.
+TEST_F(SpeedTestEngineTest, AWorkerErrorIsLoggedAndReportedLikeAnyUncaughtError) {
+  QTemporaryDir dir;
+  engine::PreferencesStore preferences(dir.filePath("app.json"));
+  AppLog::instance().installHooks();
+  awaitTask(CrashReporting::init(preferences, CrashReportingClient::platform(dir.filePath("reports"))));
+
+  TestServer server(*certificates, {});
+  SpeedTestEngine engine(800ms, serviceAt(server));
+  awaitTask(engine.measureDownload([](double, double) {}));
+  engine.transfers->_receive(UncaughtError{"std::bad_alloc", "#0 TransferWorker::_handle"});
+
+  const QStringList log = AppLog::instance().lines();
+  ASSERT_GE(log.size(), 2);
+  EXPECT_TRUE(log[log.size() - 2].endsWith(" E Uncaught error: std::bad_alloc")) << log[log.size() - 2].toStdString();
+  EXPECT_EQ(log.last(), "    #0 TransferWorker::_handle");
+  const QStringList reports = QDir(dir.filePath("reports")).entryList({"*.json"}, QDir::Files);
+  ASSERT_EQ(reports.size(), 1);
+  QFile report(QDir(dir.filePath("reports")).filePath(reports.first()));
+  ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(report.readAll().contains("std::bad_alloc"));
+
+  EXPECT_FALSE(engine.transfers->exited());
+  EXPECT_GT(awaitTask(engine.measureUpload([](double, double) {})), 0);
+  finish(engine);
+  CrashReporting::resetForTests();
+  ErrorHooks::onToolkitError = nullptr;
+  ErrorHooks::onUncaughtError = nullptr;
 }
 
 TEST_F(SpeedTestEngineTest, PhasesFailOnServerErrorsAndRefusedConnections) {

@@ -72,7 +72,7 @@ void TestServer::_routes() {
     response.set_header("cf-meta-ip", options.ip);
     const long long size = std::stoll(request.get_param_value("bytes"));
     if (options.status != 200 || size == 0) {
-      response.set_content(options.status == 200 ? "" : "unavailable", "text/plain");
+      response.set_content(options.status == 200 ? "" : std::string(errorBody), "text/plain");
       return;
     }
     response.set_content_provider(static_cast<size_t>(size), "application/octet-stream",

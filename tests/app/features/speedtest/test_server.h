@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <QString>
@@ -33,6 +34,9 @@ class TestCertificates {
 // and received.
 class TestServer {
  public:
+  // The body of every response whose status is not 200.
+  static constexpr std::string_view errorBody = "unavailable";
+
   struct Options {
     int status = 200;              // of every "/__down" and "/__up" response
     long long downloadCap = -1;    // when set: send this many bytes of each body, then hold the connection
