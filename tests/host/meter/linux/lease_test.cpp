@@ -9,9 +9,9 @@
 
 #include "host/meter/hotspot_check.h"
 #include "host/meter/linux/dhcp_lease_linux.h"
-#include "tests/host/meter/linux/fake_dbus_service.h"
 #include "tests/host/meter/linux/network_namespace.h"
-#include "tests/host/meter/linux/private_bus.h"
+#include "tests/support/linux/fake_dbus_service.h"
+#include "tests/support/linux/private_bus.h"
 
 namespace {
 

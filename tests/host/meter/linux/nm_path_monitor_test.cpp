@@ -5,10 +5,10 @@
 #include <QDBusObjectPath>
 
 #include "host/meter/linux/nm_path_monitor.h"
-#include "tests/host/meter/linux/fake_dbus_service.h"
 #include "tests/host/meter/linux/path_recorder.h"
-#include "tests/host/meter/linux/private_bus.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/linux/fake_dbus_service.h"
+#include "tests/support/linux/private_bus.h"
 
 namespace {
 

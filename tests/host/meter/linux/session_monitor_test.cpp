@@ -5,9 +5,9 @@
 #include <QDBusObjectPath>
 
 #include "host/meter/linux/session_monitor_linux.h"
-#include "tests/host/meter/linux/fake_dbus_service.h"
-#include "tests/host/meter/linux/private_bus.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/linux/fake_dbus_service.h"
+#include "tests/support/linux/private_bus.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QSignalSpy>
 
 #include "app/core/theme/linux/portal_color_scheme.h"
-#include "tests/host/meter/fake_dbus_service.h"
-#include "tests/host/meter/private_bus.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/linux/fake_dbus_service.h"
+#include "tests/support/linux/private_bus.h"
 
 namespace {
 

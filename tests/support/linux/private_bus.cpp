@@ -1,4 +1,4 @@
-#include "tests/host/meter/linux/private_bus.h"
+#include "tests/support/linux/private_bus.h"
 
 #include <signal.h>
 #include <sys/prctl.h>

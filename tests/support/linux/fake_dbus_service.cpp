@@ -1,4 +1,4 @@
-#include "tests/host/meter/linux/fake_dbus_service.h"
+#include "tests/support/linux/fake_dbus_service.h"
 
 #include <QDBusVariant>
 
