@@ -48,10 +48,14 @@ void RollingValue::announce() { PaintedText::setText(this, textOf(to)); }
 
 void RollingValue::showValue(double value) {
   if (builder) builder(value);
+  const QString text = builder ? QString() : textOf(value);
+  if (!text.isEmpty() && text == drawnText) return;
+  drawnText = text;
   update();
 }
 
 void RollingValue::_tick(std::chrono::milliseconds elapsed) {
+  if (drawnText.isNull()) drawnText = textOf(shown);  // on screen before the first frame
   const double t = std::min(1.0, double(elapsed.count()) / duration);
   shown = t >= 1 ? to : from + (to - from) * QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
   if (t >= 1) ticker.stop();

@@ -31,7 +31,9 @@ class RollingValue : public QWidget {
   int durationMs() const { return duration; }
 
  protected:
-  // Called with every new shown value; the default calls the builder and repaints.
+  // Called with every new shown value; the default calls the builder and repaints, or without a
+  // builder repaints only when the value's text changes, so a glide between two close numbers draws
+  // a few frames, not thirty a second.
   virtual void showValue(double value);
   // The text drawn and heard for `value`; empty for none.
   virtual QString textOf(double value) const;
@@ -45,6 +47,7 @@ class RollingValue : public QWidget {
   int duration;
   Builder builder;
   std::function<QString(double)> format;
+  QString drawnText;  // the text of the last value drawn
   double from = 0;
   double to = 0;
   double shown = 0;

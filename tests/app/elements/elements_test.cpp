@@ -168,6 +168,37 @@ TEST_F(ElementsTest, AGlidingNumberIsHeardAsTheNumberItGlidesToNotFrameByFrame) 
   EXPECT_EQ(heard, QSet<QString>{"900 KB/s"});
 }
 
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(ElementsTest, AGlideRepaintsOnlyWhenItsTextChanges) {
+  auto* speed = new SpeedText(1536, false, &window);
+  PaintCounter counter(speed);
+  speed->show();
+  ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
+  drainEvents();
+  counter.paints = 0;
+  speed->setValue(1560);  // still "1.5 KB/s" all the way
+  ASSERT_TRUE(runUntil([&] { return !speed->isGliding(); }));
+  drainEvents();
+  EXPECT_EQ(counter.paints, 0);
+
+  speed->setValue(3 * 1024 * 1024);
+  ASSERT_TRUE(runUntil([&] { return !speed->isGliding(); }));
+  drainEvents();
+  EXPECT_GT(counter.paints, 0);
+}
+
 TEST_F(ElementsTest, BouncingArrowCopiesMoveTheirWayAndFade) {
   struct Case {
     double phase;
