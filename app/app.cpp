@@ -8,6 +8,7 @@
 #include "app/core/settings_controller.h"
 #include "app/core/theme/desktop_color_scheme.h"
 #include "app/core/theme/theme_transition.h"
+#include "app/elements/themed_scroll_bar.h"
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
 #include "app/features/speedtest/speed_test_controller.h"
@@ -22,6 +23,7 @@ CorvaneApp::CorvaneApp(QWidget* parent, DesktopColorScheme* desktop)
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   watch<SettingsController>(this, [this] { _applyTheme(); });
   _applyTheme();
+  ThemedScrollBars::install(this);  // every screen's scroll bars, now and later
   home = new HomeShell(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,9 @@
 // What the App costs: the time from loading libApp.so to the App's first frame, and the process's
 // CPU share with the window shown on the Live page while live samples stream, then with the window
-// hidden as when Tavelin is closed to the tray. The App runs in the demo host against its made-up
-// meter, under a virtual X server of its own when Xvfb is installed, else on Qt's offscreen platform.
+// hidden as when Tavelin is closed to the tray, then shown again on an idle link: every sample zero,
+// measured once the minute of earlier samples has scrolled out of the graph. The App runs in the
+// demo host against its made-up meter, under a virtual X server of its own when Xvfb is installed,
+// else on Qt's offscreen platform.
 //   app_cpu_bench [seconds]      each measurement lasts this long, default 30
 #include <poll.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,6 +27,7 @@
 #include "bench/process_cpu.h"
 #include "engine/app_loader.h"
 #include "engine/engine_view.h"
+#include "engine/event_channel.h"
 #include "engine/preferences_store.h"
 #include "host/app/main_window.h"
 #include "host/demo/demo_home.h"
@@ -72,7 +76,8 @@ void runFor(int ms) {
 }
 
 // The share of one core that this process (and the X server, when there is one) used over `seconds`.
-void measure(const char* what, int seconds, double target, const FakeMeterPlugin& meter, const std::optional<Xvfb>& x) {
+void measure(const char* what, int seconds, double target, const std::function<bool()>& streaming,
+             const std::optional<Xvfb>& x) {
   const double before = cpuSecondsOfSelf();
   const double serverBefore = x ? cpuSecondsOf(x->pid) : 0;
   runFor(seconds * 1000);
@@ -82,8 +87,38 @@ void measure(const char* what, int seconds, double target, const FakeMeterPlugin
   if (x)
     std::printf("%-34s %6.2f %% of one core\n", "  the X server meanwhile",
                 100 * (cpuSecondsOf(x->pid) - serverBefore) / seconds);
-  std::printf("%-34s %s\n", "  live samples streaming", meter.streaming() ? "yes" : "no");
+  std::printf("%-34s %s\n", "  live samples streaming", streaming() ? "yes" : "no");
 }
+
+// Stands in for the demo meter's live stream: one all-zero sample a second while the App listens.
+class IdleLink {
+ public:
+  explicit IdleLink(engine::BinaryMessenger& messenger) : live(messenger, "qor/live") {
+    ticker.setInterval(1000);
+    QObject::connect(&ticker, &QTimer::timeout, [this] {
+      if (sink) sink->success(engine::Map{{"rx", 0.0}, {"tx", 0.0}, {"net", "wifi"}});
+    });
+    live.setStreamHandler({
+        [this](const engine::Value&, engine::EventSink events) -> std::optional<engine::MethodReply> {
+          sink = events;
+          ticker.start();
+          return std::nullopt;
+        },
+        [this](const engine::Value&) -> std::optional<engine::MethodReply> {
+          sink.reset();
+          ticker.stop();
+          return std::nullopt;
+        },
+    });
+  }
+  ~IdleLink() { live.setStreamHandler({}); }
+  bool streaming() const { return sink.has_value(); }
+
+ private:
+  engine::EventChannel live;
+  QTimer ticker;
+  std::optional<engine::EventSink> sink;
+};
 
 }  // namespace
 
@@ -128,10 +163,17 @@ int main(int argc, char** argv) {
       std::printf("%-34s %6.0f ms\n", "start to the App's first frame", *firstFrameMs);
       meter.command("page", 0);
       runFor(3000);  // entrance animations and the first samples
-      measure("window shown, Live page", seconds, 5.0, meter, x);
+      const auto demoStreaming = [&] { return meter.streaming(); };
+      measure("window shown, Live page", seconds, 5.0, demoStreaming, x);
       window.hide();
       runFor(2000);
-      measure("window hidden", seconds, 0.5, meter, x);
+      measure("window hidden", seconds, 0.5, demoStreaming, x);
+      // The hidden App has stopped listening; shown again, it listens to the idle link instead.
+      IdleLink idle(window.engineView().registrarFor("MeterPlugin").messenger());
+      window.show();
+      runFor(63000);  // the graph's minute of earlier samples scrolls out
+      const auto idleStreaming = [&] { return idle.streaming(); };
+      measure("window shown, Live page, idle link", seconds, 1.0, idleStreaming, x);
     }
   }
   if (x) {

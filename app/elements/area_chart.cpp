@@ -53,12 +53,26 @@ AreaChart::AreaChart(Inputs inputs, QWidget* parent)
 }
 
 void AreaChart::setInputs(Inputs inputs) {
-  from = shownTop();
+  const bool newData = inputs.series != in.series;
+  const bool newLook = inputs.colours != in.colours || inputs.grid != in.grid || inputs.slide != in.slide;
+  const double top = _computeMax(inputs);
   in = std::move(inputs);
-  to = _computeMax(in);
+  _describe();
+  // Only new samples slide the curves and only a new top glides; a rebuild that brings neither (a
+  // new label, a theme's colours) leaves the motion where it is, so the graph never jumps back. A
+  // sample that leaves the series as they were (an idle link's zeros) would slide an identical
+  // picture, so nothing moves and nothing is drawn.
+  if (!newData && top == to) {
+    if (!newLook) return;
+    ++drawing;
+    cachedTop.reset();
+    update();
+    return;
+  }
+  from = shownTop();
+  to = top;
   ++drawing;
   cachedTop.reset();
-  _describe();
   // Without a slide or a new top there is nothing to animate: the new data shows at once.
   const bool still = !in.slide && from == to;
   if (still || FramePacing::reducedMotion()) {
@@ -80,7 +94,9 @@ void AreaChart::_tick(std::chrono::milliseconds elapsed) {
 }
 
 void AreaChart::_describe() {
-  setAccessibleName(in.label.value_or(QString()));
+  const QString name = in.label.value_or(QString());
+  if (name == accessibleName()) return;
+  setAccessibleName(name);
   if (QAccessible::isActive()) {
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);

@@ -6,6 +6,7 @@
 #include <QGraphicsEffect>
 #include <QPainter>
 
+#include "app/elements/painted_text.h"
 #include "app/elements/rolling_value.h"
 
 namespace {
@@ -45,6 +46,9 @@ FittedSpeedText::FittedSpeedText(QWidget* parent) : QWidget(parent), text(new Sp
   text->setGraphicsEffect(new ScaleDown(text));
   text->installEventFilter(this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Heard once, as one text: the rate inside is its drawing.
+  PaintedText::expose(this, PaintedText::Children::hidden);
+  PaintedText::setText(this, text->spokenText());
 }
 
 double FittedSpeedText::scale() const { return static_cast<ScaleDown*>(text->graphicsEffect())->scale(); }
@@ -61,6 +65,7 @@ bool FittedSpeedText::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FittedSpeedText::refit() {
+  PaintedText::setText(this, text->spokenText());
   if (text->sizeHint() != natural) {
     natural = text->sizeHint();
     updateGeometry();

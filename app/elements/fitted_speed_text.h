@@ -14,7 +14,7 @@ class FittedSpeedText : public QWidget {
 
   SpeedText* speed() const { return text; }
   double scale() const;
-  // Fits the text anew; call after giving it a new rate or unit.
+  // Fits the text anew and tells screen readers of a new rate; call after giving it a new rate or unit.
   void refit();
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -6,17 +6,21 @@
 #include <QPainter>
 
 #include "app/core/theme/layout.h"
+#include "app/elements/painted_text.h"
 
 OneLineText::OneLineText(QString text, TextStyle style, QPalette::ColorRole role, Qt::Alignment alignment,
                          QWidget* parent)
     : QWidget(parent), content(std::move(text)), style(std::move(style)), alignment(alignment) {
   setForegroundRole(role);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  PaintedText::expose(this);
+  PaintedText::setText(this, content);
 }
 
 void OneLineText::setText(const QString& value) {
   if (value == content) return;
   content = value;
+  PaintedText::setText(this, content);
   updateGeometry();
   update();
 }

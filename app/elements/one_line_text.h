@@ -6,7 +6,8 @@
 
 #include "app/core/theme/text_style.h"
 
-// One line of text in a theme style, cut with an ellipsis when it does not fit.
+// One line of text in a theme style, cut with an ellipsis when it does not fit. Screen readers hear
+// the whole text.
 class OneLineText : public QWidget {
   Q_OBJECT
 

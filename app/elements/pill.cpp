@@ -9,10 +9,13 @@
 #include "app/core/theme/color_scheme.h"
 #include "app/core/theme/layout.h"
 #include "app/core/theme/theme.h"
+#include "app/elements/painted_text.h"
 
 Pill::Pill(QString icon, QString label, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent), icon(std::move(icon)), text(std::move(label)), color(std::move(color)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  PaintedText::expose(this);
+  PaintedText::setText(this, text);
   change.setStartValue(0.0);
   change.setEndValue(1.0);
   change.setDuration(kChangeMs);
@@ -32,6 +35,7 @@ void Pill::setLabel(const QString& value) {
   if (value == text) return;
   _glide();
   text = value;
+  PaintedText::setText(this, text);
   updateGeometry();
 }
 

@@ -9,6 +9,7 @@
 #include "app/core/format.h"
 #include "app/core/theme/layout.h"
 #include "app/core/theme/theme.h"
+#include "app/elements/painted_text.h"
 
 RollingValue::RollingValue(double value, int durationMs, Builder builder, QWidget* parent)
     : QWidget(parent),
@@ -22,6 +23,7 @@ RollingValue::RollingValue(double value, int durationMs, Builder builder, QWidge
 void RollingValue::setValue(double value) {
   if (value == to) return;
   to = value;
+  announce();
   if (FramePacing::reducedMotion() || duration <= 0) {
     ticker.stop();
     shown = value;
@@ -32,12 +34,28 @@ void RollingValue::setValue(double value) {
   ticker.start();
 }
 
+void RollingValue::setTextOf(std::function<QString(double)> value) {
+  format = std::move(value);
+  PaintedText::expose(this);
+  announce();
+}
+
+QString RollingValue::textOf(double value) const { return format ? format(value) : QString(); }
+
+QString RollingValue::spokenText() const { return accessibleName(); }
+
+void RollingValue::announce() { PaintedText::setText(this, textOf(to)); }
+
 void RollingValue::showValue(double value) {
   if (builder) builder(value);
+  const QString text = builder ? QString() : textOf(value);
+  if (!text.isEmpty() && text == drawnText) return;
+  drawnText = text;
   update();
 }
 
 void RollingValue::_tick(std::chrono::milliseconds elapsed) {
+  if (drawnText.isNull()) drawnText = textOf(shown);  // on screen before the first frame
   const double t = std::min(1.0, double(elapsed.count()) / duration);
   shown = t >= 1 ? to : from + (to - from) * QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
   if (t >= 1) ticker.stop();
@@ -47,9 +65,14 @@ void RollingValue::_tick(std::chrono::milliseconds elapsed) {
 // ---- AnimatedValue
 
 AnimatedValue::AnimatedValue(double bytes, TextStyle style, int maxLines, QWidget* parent)
-    : RollingValue(bytes, kDurationMs, {}, parent), style(std::move(style)), maxLines(maxLines) {}
+    : RollingValue(bytes, kDurationMs, {}, parent), style(std::move(style)), maxLines(maxLines) {
+  PaintedText::expose(this);
+  announce();
+}
 
 QString AnimatedValue::text() const { return formatBytes(shownValue()); }
+
+QString AnimatedValue::textOf(double value) const { return formatBytes(value); }
 
 QFont AnimatedValue::_font() const { return style.font(font(), userTextScale()); }
 
@@ -71,10 +94,16 @@ void AnimatedValue::paintEvent(QPaintEvent*) {
 // ---- SpeedText
 
 SpeedText::SpeedText(double bytesPerSecond, bool bits, QWidget* parent)
-    : RollingValue(bytesPerSecond, kDurationMs, {}, parent), bits(bits) {}
+    : RollingValue(bytesPerSecond, kDurationMs, {}, parent), bits(bits) {
+  PaintedText::expose(this);
+  announce();
+}
+
+QString SpeedText::textOf(double value) const { return formatLiveSpeed(bits, value).toString(); }
 
 void SpeedText::setBits(bool value) {
   bits = value;
+  announce();
   updateGeometry();
   update();
 }

@@ -21,19 +21,33 @@ class RollingValue : public QWidget {
 
   void setValue(double value);
   double value() const { return to; }
+  // The text screen readers hear for a number; without one a plain RollingValue is silent, as what
+  // its builder shows is heard where it is drawn. Subclasses that draw text have their own.
+  void setTextOf(std::function<QString(double)> format);
+  // What screen readers hear now: the text of the number the value glides to, not of each frame.
+  QString spokenText() const;
   double shownValue() const { return shown; }
   bool isGliding() const { return ticker.isActive(); }
   int durationMs() const { return duration; }
 
  protected:
-  // Called with every new shown value; the default calls the builder and repaints.
+  // Called with every new shown value; the default calls the builder and repaints, or without a
+  // builder repaints only when the value's text changes, so a glide between two close numbers draws
+  // a few frames, not thirty a second.
   virtual void showValue(double value);
+  // The text drawn and heard for `value`; empty for none.
+  virtual QString textOf(double value) const;
+  // Tells screen readers the text of the number now aimed at; subclasses call it when that text
+  // changes for another reason than a new number.
+  void announce();
 
  private:
   void _tick(std::chrono::milliseconds elapsed);
 
   int duration;
   Builder builder;
+  std::function<QString(double)> format;
+  QString drawnText;  // the text of the last value drawn
   double from = 0;
   double to = 0;
   double shown = 0;
@@ -57,6 +71,7 @@ class AnimatedValue : public RollingValue {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QString textOf(double value) const override;
   QFont _font() const;
   TextStyle style;
   int maxLines;
@@ -83,6 +98,7 @@ class SpeedText : public RollingValue {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QString textOf(double value) const override;
   QFont _numberFont() const;
   QFont _unitFont() const;
   bool bits;

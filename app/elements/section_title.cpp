@@ -8,9 +8,13 @@
 
 #include "app/core/theme/layout.h"
 #include "app/core/theme/theme.h"
+#include "app/elements/painted_text.h"
 
 SectionTitle::SectionTitle(QString title, QWidget* parent) : QWidget(parent), title(std::move(title)) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Heard as written, not in capitals, which some screen readers spell out letter by letter.
+  PaintedText::expose(this);
+  PaintedText::setText(this, this->title);
 }
 
 QString SectionTitle::text() const { return QLocale(QLocale::English, QLocale::UnitedStates).toUpper(title); }

@@ -8,6 +8,7 @@
 #include "app/core/app_icons.h"
 #include "app/core/theme/layout.h"
 #include "app/core/theme/theme.h"
+#include "app/elements/painted_text.h"
 
 StatTile::StatTile(QString icon, QColor color, QString value, QString label, QWidget* parent)
     : QWidget(parent),
@@ -16,12 +17,17 @@ StatTile::StatTile(QString icon, QColor color, QString value, QString label, QWi
       valueText(std::move(value)),
       label(std::move(label)) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  PaintedText::expose(this);
+  PaintedText::setText(this, spokenText());
 }
 
 void StatTile::setValue(const QString& value) {
   valueText = value;
+  PaintedText::setText(this, spokenText());
   update();
 }
+
+QString StatTile::spokenText() const { return tr("%1, %2").arg(valueText, label); }
 
 QFont StatTile::_valueFont(double scale) const {
   const TextStyle style = Theme::of(this).textTheme.titleMedium.withWeight(QFont::ExtraBold);

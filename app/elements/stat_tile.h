@@ -25,6 +25,8 @@ class StatTile : public QWidget {
   double valueScale() const;
   // The label as drawn, with an ellipsis when cut.
   QString shownLabel() const;
+  // What screen readers hear: the value, then the whole label.
+  QString spokenText() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -17,6 +17,7 @@
 #include "app/core/theme/theme.h"
 #include "app/elements/area_chart.h"
 #include "app/elements/bouncing_arrow.h"
+#include "app/elements/painted_text.h"
 #include "app/elements/rolling_value.h"
 #include "app/features/live/live_controller.h"
 #include "app/features/live/live_controls.h"
@@ -44,7 +45,7 @@ Direction::Direction(const QString& label, const QString& arrowIcon, QWidget* pa
       arrowSlot(new QWidget(this)),
       arrowWidget(new BouncingArrow(arrowIcon, Qt::transparent, false, arrowSlot)),
       arrowIcon(arrowIcon),
-      rate(new FittedSpeedText(this)) {
+      rate(new FittedSpeedText) {  // parented below the label, so screen readers read the label first
   arrowSlot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* slotLayout = column(arrowSlot, 0);
   slotLayout->addWidget(arrowWidget);
@@ -191,6 +192,8 @@ Stat::Stat(QString label, QWidget* parent)
       labelText(
           new OneLineText(std::move(label), types().labelMedium, QPalette::PlaceholderText, Qt::AlignHCenter, this)) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // One text for the value and its label, heard in the order they are drawn.
+  PaintedText::expose(this, PaintedText::Children::hidden);
 }
 
 TextStyle Stat::_valueStyle() const { return types().titleLarge.withWeight(QFont::Bold); }
@@ -198,6 +201,7 @@ TextStyle Stat::_valueStyle() const { return types().titleLarge.withWeight(QFont
 void Stat::setValue(const QString& value) {
   if (value == valueText) return;
   valueText = value;
+  PaintedText::setText(this, tr("%1, %2").arg(valueText, labelText->text()));
   updateGeometry();
   update();
 }

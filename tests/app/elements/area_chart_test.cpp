@@ -49,6 +49,7 @@ class AreaChartTest : public ::testing::Test {
   AreaChart* shownChart(AreaChart::Inputs inputs, QSize size = {600, 216}) {
     auto* chart = new AreaChart(std::move(inputs), &window);
     chart->setGeometry(QRect(QPoint(0, 0), size));
+    chart->show();  // a chart made after an earlier one was deleted joins a window already shown
     window.show();
     return chart;
   }
@@ -243,6 +244,35 @@ TEST_F(AreaChartTest, TheNewestSampleScrollsInToTheRightEdge) {
   EXPECT_GT(countInk(settled, kDown, corner), 20);
   // The peak stands for 100 of a 115 top: y = 118 − 100 ÷ 115 × 116 ≈ 17, at the right edge.
   EXPECT_GT(countInk(settled, kDown, QRect(width - 3, 12, 3, 10)), 0) << "the peak reaches the right edge";
+}
+
+TEST_F(AreaChartTest, ARebuildWithoutANewSampleLeavesTheSlideWhereItIs) {
+  const QList<double> wave{10, 40, 20, 60, 30, 50, 45, 70};
+  const QList<double> low{2, 8, 4, 12, 6, 10, 9, 14};
+  struct Case {
+    const char* name;
+    AreaChart::Inputs rebuild;
+    bool samePixels;
+  };
+  const Case cases[] = {
+      {"a new label", {QString("Now: 1 MB/s"), {wave, low}, {kDown, kUp}, true, 1, false}, true},
+      {"no label", {std::nullopt, {wave, low}, {kDown, kUp}, true, 1, false}, true},
+      {"new colours", {QString("Live speed"), {wave, low}, {kUp, kDown}, true, 1, false}, false},
+  };
+  for (const Case& c : cases) {
+    AreaChart* chart = shownChart({QString("Live speed"), {wave.mid(1), low.mid(1)}, {kDown, kUp}, true, 1, false});
+    chart->setInputs({QString("Live speed"), {wave, low}, {kDown, kUp}, true, 1, false});
+    ASSERT_TRUE(runUntil([&] { return chart->controllerValue() > 0.3; })) << c.name;
+    const double t = chart->controllerValue();
+    const QImage before = render(*chart);
+    chart->setInputs(c.rebuild);
+    EXPECT_EQ(chart->controllerValue(), t) << c.name;
+    EXPECT_TRUE(chart->isGliding()) << c.name << ": the slide goes on to its end";
+    if (c.samePixels) {
+      EXPECT_EQ(render(*chart), before) << c.name;
+    }
+    delete chart;
+  }
 }
 
 TEST_F(AreaChartTest, NewDataShowsAtOnceUnderReducedMotionOrWhenNothingMoves) {

@@ -1,5 +1,7 @@
 #include <cmath>
+#include <functional>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -9,7 +11,9 @@
 #include "app/core/theme/theme.h"
 #include "app/elements/bouncing_arrow.h"
 #include "app/elements/card_shadow.h"
+#include "app/elements/fitted_speed_text.h"
 #include "app/elements/glass_card.h"
+#include "app/elements/one_line_text.h"
 #include "app/elements/pill.h"
 #include "app/elements/rolling_value.h"
 #include "app/elements/section_title.h"
@@ -87,6 +91,112 @@ TEST_F(ElementsTest, SpeedTextShowsTheLiveRateInBitsOrBytes) {
   speed->setBits(false);
   EXPECT_NE(speed->sizeHint().width(), bitsSize.width());
   EXPECT_EQ(speed->sizeHint().height(), int(SpeedText::kNumberSize));
+}
+
+// What a screen reader hears of a widget: its role, name and value.
+struct Heard {
+  QAccessible::Role role;
+  QString name;
+  QString value;
+  int children;
+  bool operator==(const Heard&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Heard& heard) {
+  return out << "role " << heard.role << ", name \"" << heard.name.toStdString() << "\", value \""
+             << heard.value.toStdString() << "\", " << heard.children << " children";
+}
+
+Heard heard(QWidget* widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return {accessible->role(), accessible->text(QAccessible::Name), accessible->text(QAccessible::Value),
+          accessible->childCount()};
+}
+
+Heard text(const QString& value, int children = 0) { return {QAccessible::StaticText, value, value, children}; }
+
+TEST_F(ElementsTest, PaintedTextsAreHeardAsTheirTextAndFollowIt) {
+  auto* speed = new SpeedText(1536, false, &window);
+  auto* amount = new AnimatedValue(2048, TextStyle{}, 1, &window);
+  auto* count = new RollingValue(3, 300, {}, &window);
+  count->setTextOf([](double v) { return QString::number(v) + " tests"; });
+  auto* fitted = new FittedSpeedText(&window);
+  auto* tile = new StatTile("gauge", Qt::red, "12 ms", "Ping", &window);
+  auto* line = new OneLineText("Download", TextStyle{}, QPalette::WindowText, Qt::AlignLeft, &window);
+  auto* pill = new Pill("wifi", "Wi-Fi", std::nullopt, &window);
+  auto* title = new SectionTitle("This session", &window);
+  const struct {
+    const char* name;
+    QWidget* widget;
+    Heard before;
+    std::function<void()> change;
+    Heard after;
+  } cases[] = {
+      {"a rolling rate names the rate it glides to", speed, text("1.5 KB/s"), [&] { speed->setValue(3 * 1024 * 1024); },
+       text("3.0 MB/s")},
+      {"the same rate in bits", speed, text("3.0 MB/s"), [&] { speed->setBits(true); }, text("25 Mbps")},
+      {"a rolling amount", amount, text("2 KB"), [&] { amount->setValue(5 * 1024); }, text("5 KB")},
+      {"a rolling number with a text of its own", count, text("3 tests"), [&] { count->setValue(4); }, text("4 tests")},
+      {"a fitted rate speaks for the rate drawn inside it", fitted, text("0 KB/s"),
+       [&] {
+         fitted->speed()->setValue(2048);
+         fitted->refit();
+       },
+       text("2.0 KB/s")},
+      {"a stat tile, value then label", tile, text("12 ms, Ping"), [&] { tile->setValue("9 ms"); }, text("9 ms, Ping")},
+      {"a line of text", line, text("Download"), [&] { line->setText("Upload"); }, text("Upload")},
+      {"a pill", pill, text("Wi-Fi"), [&] { pill->setLabel("Offline"); }, text("Offline")},
+      {"a section title as written, not in capitals", title, text("This session"), [] {}, text("This session")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(heard(c.widget), c.before) << c.name;
+    c.change();
+    EXPECT_EQ(heard(c.widget), c.after) << c.name;
+  }
+  EXPECT_EQ(heard(new RollingValue(1, 300, {}, &window)).name, "") << "a builder's drawing is heard where it is drawn";
+}
+
+TEST_F(ElementsTest, AGlidingNumberIsHeardAsTheNumberItGlidesToNotFrameByFrame) {
+  auto* speed = new SpeedText(0, false, &window);
+  speed->show();
+  speed->setValue(900 * 1024);
+  QSet<QString> heard;
+  ASSERT_TRUE(runUntil([&] {
+    heard.insert(speed->accessibleName());
+    return !speed->isGliding();
+  }));
+  EXPECT_EQ(heard, QSet<QString>{"900 KB/s"});
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(ElementsTest, AGlideRepaintsOnlyWhenItsTextChanges) {
+  auto* speed = new SpeedText(1536, false, &window);
+  PaintCounter counter(speed);
+  speed->show();
+  ASSERT_TRUE(runUntil([&] { return counter.paints > 0; }));
+  drainEvents();
+  counter.paints = 0;
+  speed->setValue(1560);  // still "1.5 KB/s" all the way
+  ASSERT_TRUE(runUntil([&] { return !speed->isGliding(); }));
+  drainEvents();
+  EXPECT_EQ(counter.paints, 0);
+
+  speed->setValue(3 * 1024 * 1024);
+  ASSERT_TRUE(runUntil([&] { return !speed->isGliding(); }));
+  drainEvents();
+  EXPECT_GT(counter.paints, 0);
 }
 
 TEST_F(ElementsTest, BouncingArrowCopiesMoveTheirWayAndFade) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -285,4 +286,29 @@ TEST_F(LiveScreenTest, AMutedScreenIgnoresSamplesAndCatchesUpWhenUnmuted) {
   EXPECT_TRUE(hero()->download()->arrow()->isActive());
   EXPECT_EQ(part<Pill>("live-network")->label(), QStringLiteral("Offline"));
   EXPECT_EQ(part<SessionCard>("live-session")->transferred()->value(), formatBytes(5300));
+}
+
+TEST_F(LiveScreenTest, OnlyANewSampleSlidesTheGraph) {
+  open(kNarrow);
+  send(5000, 300);
+  AreaChart* chart = hero()->graph();
+  ASSERT_TRUE(runUntil([&] { return chart->controllerValue() > 0.3; }));
+  const struct {
+    const char* name;
+    std::function<void()> notify;
+  } cases[] = {
+      {"today's usage or the mobile-data answer", [&] { emit live->changed(); }},
+      {"the unit", [&] { settings->setMeterBits(true); }},
+      {"a frame of a theme change",
+       [&] { applyTheme(window.get(), buildTheme(QColor::fromRgba(kDefaultAccent), Brightness::dark)); }},
+      {"a layout switch", [&] { window->resize(kWide); }},
+  };
+  for (const auto& c : cases) {
+    const double t = chart->controllerValue();
+    c.notify();
+    EXPECT_GE(chart->controllerValue(), t) << c.name << " moved the graph back";
+  }
+  ASSERT_TRUE(runUntil([&] { return !chart->isGliding(); }));
+  send(6000, 300);
+  EXPECT_TRUE(chart->isGliding()) << "a new sample starts the next slide";
 }
