@@ -12,8 +12,9 @@ struct LiveSubscription::Listener {
 };
 
 LiveSample LiveSample::fromEvent(const engine::Value& event) {
-  const engine::Value &rx = event["rx"], &tx = event["tx"], &net = event["net"];
-  if (!rx.isNumber() || !tx.isNumber() || !net.isString() || !event["ts"].isNumber())
+  namespace key = meter_protocol::live;
+  const engine::Value &rx = event[key::rx], &tx = event[key::tx], &net = event[key::net];
+  if (!rx.isNumber() || !tx.isNumber() || !net.isString() || !event[key::ts].isNumber())
     throw MalformedReply("a live event needs the numbers \"rx\", \"tx\", \"ts\" and the text \"net\"");
   return {rx.numberOr(0), tx.numberOr(0), net.toQString()};
 }

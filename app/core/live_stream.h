@@ -8,6 +8,7 @@
 
 #include "engine/binary_messenger.h"
 #include "engine/event_channel.h"
+#include "engine/meter_protocol.h"
 
 // One live event from the host: download and upload rate in bytes per second and the network type.
 struct LiveSample {
@@ -50,7 +51,7 @@ class LiveStream {
   // A host error on the stream, or an event that is not a live sample.
   using ErrorCallback = std::function<void(const QString& error)>;
 
-  static inline const std::string channelName = "qor/live";
+  static inline const std::string channelName = meter_protocol::liveChannel;
 
   LiveSubscription listen(SampleCallback onSample, ErrorCallback onError = {});
   std::size_t listenerCount() const { return listeners.size(); }

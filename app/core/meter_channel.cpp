@@ -7,9 +7,13 @@
 #include "app/core/app_log.h"
 #include "app/core/error_hooks.h"
 #include "app/core/format.h"
+#include "engine/meter_protocol.h"
 #include "engine/method_channel.h"
 
 namespace {
+
+namespace method = meter_protocol::method;
+namespace arg = meter_protocol::arg;
 
 constexpr qsizetype kMaxHeldCommands = 8;
 
@@ -43,18 +47,19 @@ engine::Value anchorValue(const QRectF& r) { return engine::List{r.left(), r.top
 
 void handleHostCall(const engine::MethodCall& call) {
   const engine::Map args = call.arguments.isMap() ? *call.arguments.asMap() : engine::Map{};
-  if (call.method == "command") {
-    const engine::Value& name = call.arguments["name"];
+  namespace hostCall = meter_protocol::hostCall;
+  if (call.method == hostCall::command) {
+    const engine::Value& name = call.arguments[arg::name];
     if (!name.isString()) return;
-    const std::int64_t arg = call.arguments["arg"].intOr(0);
+    const std::int64_t number = call.arguments[arg::commandArg].intOr(0);
     ChannelState& state = channelState();
     if (MeterChannel::onCommand)
-      MeterChannel::onCommand(name.toQString(), arg);
+      MeterChannel::onCommand(name.toQString(), number);
     else if (!state.commandReceiverSeen && state.heldCommands.size() < kMaxHeldCommands)
-      state.heldCommands.append({name.toQString(), arg});
-  } else if (call.method == "meterConfig") {
+      state.heldCommands.append({name.toQString(), number});
+  } else if (call.method == hostCall::meterConfig) {
     if (MeterChannel::onConfig) MeterChannel::onConfig(args);
-  } else if (call.method == "updater") {
+  } else if (call.method == hostCall::updater) {
     if (MeterChannel::onUpdater) MeterChannel::onUpdater(args);
   }
 }
@@ -72,7 +77,7 @@ void installHostCallHandler() {
 QCoro::Task<> answerHasMobileData(std::shared_ptr<QPromise<bool>> promise) {
   bool has = false;
   try {
-    has = (co_await MeterChannel::_call("hasMobileData")).boolOr(false);
+    has = (co_await MeterChannel::_call(method::hasMobileData)).boolOr(false);
   } catch (...) {
   }
   promise->addResult(has);
@@ -112,25 +117,25 @@ QCoro::Task<engine::Value> MeterChannel::_call(std::string method, engine::Value
 // Arguments are built before the co_await that sends them: g++ 12 rejects string literals in braced
 // initialisers inside a co_await expression.
 
-QCoro::Task<bool> MeterChannel::start() { co_return (co_await _call("startMeter")).boolOr(false); }
+QCoro::Task<bool> MeterChannel::start() { co_return (co_await _call(method::startMeter)).boolOr(false); }
 
-QCoro::Task<> MeterChannel::stop() { co_await _call("stopMeter"); }
+QCoro::Task<> MeterChannel::stop() { co_await _call(method::stopMeter); }
 
-QCoro::Task<bool> MeterChannel::isRunning() { co_return (co_await _call("isMeterRunning")).boolOr(false); }
+QCoro::Task<bool> MeterChannel::isRunning() { co_return (co_await _call(method::isMeterRunning)).boolOr(false); }
 
-QCoro::Task<> MeterChannel::setConfig(engine::Map config) { co_await _call("setConfig", std::move(config)); }
+QCoro::Task<> MeterChannel::setConfig(engine::Map config) { co_await _call(method::setConfig, std::move(config)); }
 
 QCoro::Task<DailyUsage> MeterChannel::today() {
-  const engine::Value reply = co_await _call("getToday");
+  const engine::Value reply = co_await _call(method::getToday);
   if (reply.isNull()) co_return DailyUsage{.day = dayKey()};
   co_return DailyUsage::fromMap(requireMap(reply, "today's usage"));
 }
 
 QCoro::Task<std::vector<DailyUsage>> MeterChannel::usage(QDate from, QDate to) {
   engine::Map range;
-  range.appendNew("from", from.toString(QStringLiteral("yyyy-MM-dd")));
-  range.appendNew("to", to.toString(QStringLiteral("yyyy-MM-dd")));
-  const engine::Value reply = co_await _call("getUsage", std::move(range));
+  range.appendNew(arg::from, from.toString(QStringLiteral("yyyy-MM-dd")));
+  range.appendNew(arg::to, to.toString(QStringLiteral("yyyy-MM-dd")));
+  const engine::Value reply = co_await _call(method::getUsage, std::move(range));
   std::vector<DailyUsage> days;
   if (reply.isNull()) co_return days;
   if (!reply.isList()) throw MalformedReply("the usage reply is not a list");
@@ -139,18 +144,18 @@ QCoro::Task<std::vector<DailyUsage>> MeterChannel::usage(QDate from, QDate to) {
   co_return days;
 }
 
-QCoro::Task<> MeterChannel::clearUsage() { co_await _call("clearUsage"); }
+QCoro::Task<> MeterChannel::clearUsage() { co_await _call(method::clearUsage); }
 
-QCoro::Task<bool> MeterChannel::launchAtLogin() { co_return (co_await _call("getLaunchAtLogin")).boolOr(false); }
+QCoro::Task<bool> MeterChannel::launchAtLogin() { co_return (co_await _call(method::getLaunchAtLogin)).boolOr(false); }
 
 QCoro::Task<bool> MeterChannel::setLaunchAtLogin(bool enabled) {
-  engine::Map args{{"enabled", enabled}};
-  co_return (co_await _call("setLaunchAtLogin", std::move(args))).boolOr(false);
+  engine::Map args{{arg::enabled, enabled}};
+  co_return (co_await _call(method::setLaunchAtLogin, std::move(args))).boolOr(false);
 }
 
 QCoro::Task<engine::Map> MeterChannel::deviceInfo() {
   try {
-    const engine::Value reply = co_await _call("getDeviceInfo");
+    const engine::Value reply = co_await _call(method::getDeviceInfo);
     if (const engine::Map* info = reply.asMap()) co_return *info;
   } catch (...) {
   }
@@ -159,7 +164,7 @@ QCoro::Task<engine::Map> MeterChannel::deviceInfo() {
 
 QCoro::Task<QString> MeterChannel::nativeLogs() {
   try {
-    co_return (co_await _call("getNativeLogs")).toQString();
+    co_return (co_await _call(method::getNativeLogs)).toQString();
   } catch (...) {
     co_return QString();
   }
@@ -178,29 +183,30 @@ QCoro::Task<bool> MeterChannel::hasMobileData() {
 }
 
 QCoro::Task<QString> MeterChannel::networkType() {
-  co_return QString::fromStdString((co_await _call("getNetworkType")).stringOr("other"));
+  co_return QString::fromStdString((co_await _call(method::getNetworkType)).stringOr("other"));
 }
 
 QCoro::Task<bool> MeterChannel::shareText(QString text, std::optional<QRectF> anchor) {
-  engine::Map args{{"text", text}, {"subject", "Tavelin"}, {"title", "Share Tavelin"}};
-  if (anchor) args.set("anchor", anchorValue(*anchor));
-  co_return (co_await _call("shareText", std::move(args))).boolOr(false);
+  engine::Map args{{arg::text, text}, {arg::subject, "Tavelin"}, {arg::title, "Share Tavelin"}};
+  if (anchor) args.set(arg::anchor, anchorValue(*anchor));
+  co_return (co_await _call(method::shareText, std::move(args))).boolOr(false);
 }
 
 QCoro::Task<bool> MeterChannel::shareImage(QByteArray png, std::optional<QRectF> anchor, QString name, QString text,
                                            QString title) {
-  engine::Map args{{"png", engine::Bytes(png.begin(), png.end())}, {"name", name}, {"text", text}, {"title", title}};
-  if (anchor) args.set("anchor", anchorValue(*anchor));
-  co_return (co_await _call("shareImage", std::move(args))).boolOr(false);
+  engine::Map args{
+      {arg::png, engine::Bytes(png.begin(), png.end())}, {arg::name, name}, {arg::text, text}, {arg::title, title}};
+  if (anchor) args.set(arg::anchor, anchorValue(*anchor));
+  co_return (co_await _call(method::shareImage, std::move(args))).boolOr(false);
 }
 
 QCoro::Task<std::optional<engine::Map>> MeterChannel::updaterState() {
-  const engine::Value reply = co_await _call("updaterState");
+  const engine::Value reply = co_await _call(method::updaterState);
   if (const engine::Map* state = reply.asMap()) co_return *state;
   co_return std::nullopt;
 }
 
-QCoro::Task<> MeterChannel::checkForUpdates() { co_await _call("checkForUpdates"); }
+QCoro::Task<> MeterChannel::checkForUpdates() { co_await _call(method::checkForUpdates); }
 
 LiveStream& MeterChannel::liveStream() {
   // Never destroyed: subscriptions held by long-lived objects may outlast static destruction.

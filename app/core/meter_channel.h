@@ -16,6 +16,7 @@
 #include "app/core/malformed_reply.h"
 #include "app/core/observable_flag.h"
 #include "engine/binary_messenger.h"
+#include "engine/meter_protocol.h"
 #include "engine/standard_codec.h"
 
 // One day's usage as the host reports it.
@@ -39,7 +40,7 @@ struct DailyUsage {
 // each call its neutral result.
 class MeterChannel {
  public:
-  static inline const std::string channelName = "qor/meter";
+  static inline const std::string channelName = meter_protocol::methodChannel;
   static inline const QString meterPlace = QStringLiteral("menu bar");
 
   // The App's end of the messenger; until one is attached every call gets its neutral result.

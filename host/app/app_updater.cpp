@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include "engine/meter_protocol.h"
 #include "engine/method_channel.h"
 #include "engine/preferences_store.h"
 #include "host/app/app_meter.h"
@@ -102,7 +103,8 @@ engine::Value AppUpdater::state() const {
 }
 
 void AppUpdater::publish() {
-  if (const engine::MethodChannel* channel = AppMeter::channel()) channel->invokeMethod("updater", state());
+  if (const engine::MethodChannel* channel = AppMeter::channel())
+    channel->invokeMethod(meter_protocol::hostCall::updater, state());
   if (setUpdate) setUpdate(found);
 }
 

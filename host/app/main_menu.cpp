@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include "engine/meter_protocol.h"
 #include "engine/method_channel.h"
 #include "host/app/app_meter.h"
 #include "host/app/app_updater.h"
@@ -89,8 +90,10 @@ void MainMenu::run(const QAction* item) {
   const QVariant name = item->data();
   if (name.typeId() != QMetaType::QString) return;
   AppWindow::show();
+  namespace p = meter_protocol;
   if (const engine::MethodChannel* channel = AppMeter::channel())
-    channel->invokeMethod("command", engine::Map{{"name", name.toString()}, {"arg", item->property("tag").toInt()}});
+    channel->invokeMethod(p::hostCall::command, engine::Map{{p::arg::name, name.toString()},
+                                                            {p::arg::commandArg, item->property("tag").toInt()}});
 }
 
 QUrl MainMenu::linkFor(const QString& path) { return QUrl(QString(website) + path, QUrl::StrictMode); }

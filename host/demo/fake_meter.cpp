@@ -1,20 +1,32 @@
 #include "host/demo/fake_meter.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include <QCoreApplication>
+
+#include "engine/meter_protocol.h"
 
 #include "host/demo/demo_usage.h"
 
 namespace {
 
 using engine::Map;
+using engine::MethodResult;
 using engine::Value;
+namespace arg = meter_protocol::arg;
+namespace configKey = meter_protocol::config;
 
 constexpr const char* networkType = "wifi";
 
 }  // namespace
 
 FakeMeterPlugin::FakeMeterPlugin(engine::BinaryMessenger& messenger, std::uint64_t seed, std::function<QDateTime()> now)
-    : seed(seed), now(std::move(now)), pattern(seed), channel(messenger, "qor/meter"), live(messenger, "qor/live") {
+    : seed(seed),
+      now(std::move(now)),
+      pattern(seed),
+      channel(messenger, meter_protocol::methodChannel),
+      live(messenger, meter_protocol::liveChannel) {
   channel.setMethodCallHandler(
       [this](const engine::MethodCall& call, engine::MethodResult result) { handle(call, std::move(result)); });
   _setStreamHandler();
@@ -29,7 +41,8 @@ FakeMeterPlugin::~FakeMeterPlugin() {
 }
 
 void FakeMeterPlugin::command(const QString& name, int arg) {
-  channel.invokeMethod("command", Map{{"name", name}, {"arg", arg}});
+  namespace p = meter_protocol;
+  channel.invokeMethod(p::hostCall::command, Map{{p::arg::name, name}, {p::arg::commandArg, arg}});
 }
 
 // The ticker runs only while the App listens, so a hidden window costs no wake-ups.
@@ -51,17 +64,19 @@ void FakeMeterPlugin::_setStreamHandler() {
 void FakeMeterPlugin::_sendSample() {
   if (!liveSink) return;
   const LivePattern::Rates rates = pattern.next();
-  liveSink->success(Map{{"rx", rates.rx}, {"tx", rates.tx}, {"net", networkType}, {"ts", now().toMSecsSinceEpoch()}});
+  namespace key = meter_protocol::live;
+  liveSink->success(
+      Map{{key::rx, rates.rx}, {key::tx, rates.tx}, {key::net, networkType}, {key::ts, now().toMSecsSinceEpoch()}});
 }
 
 void FakeMeterPlugin::_writeConfig(const Map& values) {
   const auto keep = [&](const char* key, bool (Value::*rightKind)() const) {
     if (const Value* value = values.find(key); value && (value->*rightKind)()) config.set(key, *value);
   };
-  keep("unitBits", &Value::isBool);
-  keep("iconMode", &Value::isString);
-  keep("menuBarStyle", &Value::isString);
-  keep("accent", &Value::isNumber);
+  keep(configKey::unitBits, &Value::isBool);
+  keep(configKey::iconMode, &Value::isString);
+  keep(configKey::menuBarStyle, &Value::isString);
+  keep(configKey::accent, &Value::isNumber);
 }
 
 Map FakeMeterPlugin::_config() const {
@@ -69,9 +84,9 @@ Map FakeMeterPlugin::_config() const {
     const Value* value = config.find(key);
     return value ? *value : fallback;
   };
-  return {{"unitBits", entry("unitBits", false)},
-          {"iconMode", entry("iconMode", "total")},
-          {"menuBarStyle", entry("menuBarStyle", "oneLine")}};
+  return {{configKey::unitBits, entry(configKey::unitBits, false)},
+          {configKey::iconMode, entry(configKey::iconMode, "total")},
+          {configKey::menuBarStyle, entry(configKey::menuBarStyle, "oneLine")}};
 }
 
 Map FakeMeterPlugin::_deviceInfo() const {
@@ -97,56 +112,77 @@ QString FakeMeterPlugin::_nativeLogs() const {
 }
 
 void FakeMeterPlugin::handle(const engine::MethodCall& call, engine::MethodResult result) {
-  const Value& args = call.arguments;
-  const std::string& method = call.method;
-  const DemoUsage usage(seed, now());
-
-  if (method == "startMeter" || method == "stopMeter") {
-    meterEnabled = method == "startMeter";
-    result.success(true);
-  } else if (method == "isMeterRunning") {
-    result.success(meterEnabled);
-  } else if (method == "setConfig") {
-    if (args.isMap()) _writeConfig(*args.asMap());
-    result.success(true);
-  } else if (method == "getConfig") {
-    result.success(_config());
-  } else if (method == "getToday") {
-    const QDate today = now().date();
-    result.success((cleared ? Usage{} : usage.day(today)).toMap(today.toString("yyyy-MM-dd").toStdString()));
-  } else if (method == "getUsage") {
-    result.success(cleared ? engine::List{} : usage.range(args["from"].stringOr(""), args["to"].stringOr("")));
-  } else if (method == "clearUsage") {
-    cleared = true;
-    result.success(true);
-  } else if (method == "debugAddUsage") {
-    result.success(std::int64_t(args.isList() ? args.asList()->size() : 0));
-  } else if (method == "getLaunchAtLogin") {
-    result.success(launchAtLogin);
-  } else if (method == "setLaunchAtLogin") {
-    launchAtLogin = args["enabled"].boolOr(false);
-    result.success(launchAtLogin);
-  } else if (method == "getDeviceInfo") {
-    result.success(_deviceInfo());
-  } else if (method == "getNativeLogs") {
-    result.success(_nativeLogs());
-  } else if (method == "hasMobileData") {
-    result.success(false);
-  } else if (method == "getNetworkType") {
-    result.success(networkType);
-  } else if (method == "isIgnoringBatteryOptimizations" || method == "openNotificationSettings" ||
-             method == "openBatterySettings" || method == "openAutostartSettings") {
-    result.success(true);
-  } else if (method == "shareText") {
-    // Accepted as if the picker had been shown; nothing leaves the demo.
-    result.success(true);
-  } else if (method == "shareImage") {
-    result.success(args["png"].isBytes());
-  } else if (method == "updaterState") {
-    result.success(Map{{"checked", now().addSecs(-3 * 3600).toMSecsSinceEpoch()}});
-  } else if (method == "checkForUpdates") {
-    result.success(true);
-  } else {
+  namespace m = meter_protocol::method;
+  using Handler = void (*)(FakeMeterPlugin & self, const Value& args, const MethodResult& result);
+  static const std::unordered_map<std::string_view, Handler> handlers = {
+      {m::startMeter,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) {
+         self.meterEnabled = true;
+         r.success(true);
+       }},
+      {m::stopMeter,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) {
+         self.meterEnabled = false;
+         r.success(true);
+       }},
+      {m::isMeterRunning,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) { r.success(self.meterEnabled); }},
+      {m::setConfig,
+       [](FakeMeterPlugin& self, const Value& args, const MethodResult& r) {
+         if (args.isMap()) self._writeConfig(*args.asMap());
+         r.success(true);
+       }},
+      {m::getConfig, [](FakeMeterPlugin& self, const Value&, const MethodResult& r) { r.success(self._config()); }},
+      {m::getToday,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) {
+         const QDate today = self.now().date();
+         const Usage usage = self.cleared ? Usage{} : DemoUsage(self.seed, self.now()).day(today);
+         r.success(usage.toMap(today.toString("yyyy-MM-dd").toStdString()));
+       }},
+      {m::getUsage,
+       [](FakeMeterPlugin& self, const Value& args, const MethodResult& r) {
+         if (self.cleared) return r.success(engine::List{});
+         r.success(DemoUsage(self.seed, self.now()).range(args[arg::from].stringOr(""), args[arg::to].stringOr("")));
+       }},
+      {m::clearUsage,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) {
+         self.cleared = true;
+         r.success(true);
+       }},
+      {m::debugAddUsage,
+       [](FakeMeterPlugin&, const Value& args, const MethodResult& r) {
+         r.success(std::int64_t(args.isList() ? args.asList()->size() : 0));
+       }},
+      {m::getLaunchAtLogin,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) { r.success(self.launchAtLogin); }},
+      {m::setLaunchAtLogin,
+       [](FakeMeterPlugin& self, const Value& args, const MethodResult& r) {
+         self.launchAtLogin = args[arg::enabled].boolOr(false);
+         r.success(self.launchAtLogin);
+       }},
+      {m::getDeviceInfo,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) { r.success(self._deviceInfo()); }},
+      {m::getNativeLogs,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) { r.success(self._nativeLogs()); }},
+      {m::hasMobileData, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(false); }},
+      {m::getNetworkType, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(networkType); }},
+      {m::isIgnoringBatteryOptimizations,
+       [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      {m::openNotificationSettings, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      {m::openBatterySettings, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      {m::openAutostartSettings, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      // Accepted as if the picker had been shown; nothing leaves the demo.
+      {m::shareText, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      {m::shareImage,
+       [](FakeMeterPlugin&, const Value& args, const MethodResult& r) { r.success(args[arg::png].isBytes()); }},
+      {m::updaterState,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) {
+         r.success(Map{{"checked", self.now().addSecs(-3 * 3600).toMSecsSinceEpoch()}});
+       }},
+      {m::checkForUpdates, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+  };
+  if (const auto handler = handlers.find(call.method); handler != handlers.end())
+    handler->second(*this, call.arguments, result);
+  else
     result.notImplemented();
-  }
 }

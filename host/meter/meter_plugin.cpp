@@ -3,6 +3,7 @@
 #include <QThreadPool>
 
 #include "engine/engine_view.h"
+#include "engine/meter_protocol.h"
 #include "engine/preferences_store.h"
 #include "host/meter/hotspot_check.h"
 #include "host/meter/login_item.h"
@@ -46,7 +47,9 @@ MeterPlugin& MeterPlugin::registerWith(engine::PluginRegistrar& registrar, Servi
 }
 
 MeterPlugin::MeterPlugin(engine::BinaryMessenger& messenger, Services s)
-    : services(std::move(s)), channel(messenger, "qor/meter"), live(messenger, "qor/live") {
+    : services(std::move(s)),
+      channel(messenger, meter_protocol::methodChannel),
+      live(messenger, meter_protocol::liveChannel) {
   channel.setMethodCallHandler(
       [this](const engine::MethodCall& call, engine::MethodResult result) { handle(call, std::move(result)); });
   _setStreamHandler();
@@ -88,7 +91,7 @@ void MeterPlugin::start() {
   services.menuBar->setOnChange([self](const QString& key, const engine::Value& value) {
     if (!self) return;
     self->services.prefs->set("meter." + key.toStdString(), value);
-    self->channel.invokeMethod("meterConfig", engine::Map{{key.toStdString(), value}});
+    self->channel.invokeMethod(meter_protocol::hostCall::meterConfig, engine::Map{{key.toStdString(), value}});
   });
   applyConfig();
   if (meterEnabled()) services.menuBar->show();
@@ -153,8 +156,11 @@ void MeterPlugin::tick() {
     lastTick = e;
     if (meterEnabled()) services.menuBar->update(rx, tx);
     if (liveSink) {
-      liveSink->success(engine::Map{
-          {"rx", rx}, {"tx", tx}, {"net", networkType()}, {"ts", std::int64_t{services.now().toMSecsSinceEpoch()}}});
+      namespace key = meter_protocol::live;
+      liveSink->success(engine::Map{{key::rx, rx},
+                                    {key::tx, tx},
+                                    {key::net, networkType()},
+                                    {key::ts, std::int64_t{services.now().toMSecsSinceEpoch()}}});
     }
   }
   if (e - lastHotspotCheck >= hotspotCheckSeconds) {
@@ -242,7 +248,8 @@ void MeterPlugin::flush() {
 }
 
 void MeterPlugin::command(const QString& name, int arg) {
-  channel.invokeMethod("command", engine::Map{{"name", name}, {"arg", arg}});
+  namespace p = meter_protocol;
+  channel.invokeMethod(p::hostCall::command, engine::Map{{p::arg::name, name}, {p::arg::commandArg, arg}});
 }
 
 void MeterPlugin::background(std::function<engine::Value()> work, std::function<void(engine::Value)> done) {

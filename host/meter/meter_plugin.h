@@ -94,6 +94,7 @@ class MeterPlugin : public QObject {
   void _setAndroidMetered(bool on);
   void _queueSample(bool onHotspot);
   void _setPaused(const std::function<void()>& change);
+  void _setMeterEnabled(bool on);
   void _writeConfig(const engine::Map& config);
   engine::Map _deviceInfo() const;
 

@@ -1,6 +1,10 @@
 // The host's answers to the App's calls on "qor/meter".
+#include <string_view>
+#include <unordered_map>
+
 #include <QCoreApplication>
 
+#include "engine/meter_protocol.h"
 #include "engine/preferences_store.h"
 #include "host/meter/device_info.h"
 #include "host/meter/meter_menu_bar.h"
@@ -14,9 +18,14 @@ namespace {
 using engine::Map;
 using engine::MethodResult;
 using engine::Value;
+namespace arg = meter_protocol::arg;
 
 std::optional<QString> optionalString(const Value& v) {
   return v.isString() ? std::optional<QString>(v.toQString()) : std::nullopt;
+}
+
+std::function<void(Value)> replyWith(const MethodResult& result) {
+  return [result](Value v) { result.success(std::move(v)); };
 }
 
 Usage usageFrom(const Value& entry) {
@@ -26,14 +35,20 @@ Usage usageFrom(const Value& entry) {
 
 }  // namespace
 
+void MeterPlugin::_setMeterEnabled(bool on) {
+  services.prefs->set("meter.enabled", on);
+  on ? services.menuBar->show() : services.menuBar->hide();
+}
+
 void MeterPlugin::_writeConfig(const Map& config) {
+  namespace c = meter_protocol::config;
   auto& prefs = *services.prefs;
-  if (const Value* bits = config.find("unitBits"); bits && bits->isBool()) prefs.set("meter.unitBits", *bits);
-  for (const char* key : {"iconMode", "menuBarStyle"}) {
+  if (const Value* bits = config.find(c::unitBits); bits && bits->isBool()) prefs.set("meter.unitBits", *bits);
+  for (const char* key : {c::iconMode, c::menuBarStyle}) {
     if (const Value* text = config.find(key); text && text->isString()) prefs.set(std::string("meter.") + key, *text);
   }
   // The colour is 0xAARRGGBB; only its low 32 bits mean anything.
-  if (const Value* accent = config.find("accent"); accent && accent->isNumber())
+  if (const Value* accent = config.find(c::accent); accent && accent->isNumber())
     prefs.set("meter.accent", std::int64_t{static_cast<std::uint32_t>(accent->intOr(0))});
 }
 
@@ -52,91 +67,118 @@ engine::Map MeterPlugin::_deviceInfo() const {
 }
 
 void MeterPlugin::handle(const engine::MethodCall& call, MethodResult result) {
-  static const Map empty;
-  const Map& args = call.arguments.isMap() ? *call.arguments.asMap() : empty;
-  const Value argValue = call.arguments.isMap() ? call.arguments : Value(Map{});
-  const std::string& method = call.method;
-  const auto reply = [result](Value v) { result.success(std::move(v)); };
-  UsageStore* store = services.store;
-
-  if (method == "startMeter" || method == "stopMeter") {
-    const bool on = method == "startMeter";
-    services.prefs->set("meter.enabled", on);
-    on ? services.menuBar->show() : services.menuBar->hide();
-    result.success(true);
-  } else if (method == "isMeterRunning") {
-    result.success(meterEnabled());
-  } else if (method == "setConfig") {
-    _writeConfig(args);
-    applyConfig();
-    result.success(true);
-  } else if (method == "getConfig") {
-    result.success(Map{{"unitBits", services.menuBar->bits()},
-                       {"iconMode", services.menuBar->mode()},
-                       {"menuBarStyle", services.menuBar->style()}});
-  } else if (method == "getToday") {
-    const bool onHotspot = metered();
-    background(
-        [store, now = services.now, onHotspot]() -> Value {
-          Usage today = store->sample(now(), onHotspot);
-          return today.toMap(usageDayKey(now()));
-        },
-        reply);
-  } else if (method == "getUsage") {
-    const bool onHotspot = metered();
-    const std::string from = argValue["from"].stringOr(""), to = argValue["to"].stringOr("");
-    background(
-        [store, now = services.now, onHotspot, from, to]() -> Value {
-          store->sample(now(), onHotspot);
-          return store->range(from, to);
-        },
-        reply);
-  } else if (method == "clearUsage") {
-    background(
-        [store]() -> Value {
-          store->clear();
-          return true;
-        },
-        reply);
-  } else if (method == "debugAddUsage") {
-    const engine::List entries = call.arguments.isList() ? *call.arguments.asList() : engine::List{};
-    background(
-        [store, entries]() -> Value {
-          for (const Value& entry : entries)
-            if (entry["day"].isString()) store->addDaily(*entry["day"].asString(), usageFrom(entry));
-          return std::int64_t(entries.size());
-        },
-        reply);
-  } else if (method == "getLaunchAtLogin") {
-    result.success(services.launchAtLogin ? services.launchAtLogin() : false);
-  } else if (method == "setLaunchAtLogin") {
-    const bool on = argValue["enabled"].boolOr(false);
-    result.success(services.setLaunchAtLogin ? services.setLaunchAtLogin(on) : false);
-  } else if (method == "getDeviceInfo") {
-    result.success(_deviceInfo());
-  } else if (method == "getNativeLogs") {
-    result.success(NativeLog::shared().text());
-  } else if (method == "hasMobileData") {
-    result.success(false);
-  } else if (method == "getNetworkType") {
-    result.success(networkType());
-  } else if (method == "isIgnoringBatteryOptimizations" || method == "openNotificationSettings" ||
-             method == "openBatterySettings" || method == "openAutostartSettings") {
-    result.success(true);
-  } else if (method == "shareText") {
-    result.success(Share::share({{argValue["text"].toQString(), {}}}, argValue["anchor"]));
-  } else if (method == "shareImage") {
-    const engine::Bytes* png = argValue["png"].asBytes();
-    std::optional<QString> file;
-    if (png)
-      file = Share::writeSharedImage(QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())),
-                                     optionalString(argValue["name"]));
-    result.success(file ? Share::share({{{}, *file}}, argValue["anchor"]) : false);
-  } else if (method == "updaterState") {
-    result.success(services.updaterState ? services.updaterState() : Value());
-  } else if (method == "checkForUpdates") {
-    result.success(services.checkForUpdates ? services.checkForUpdates() : false);
-  } else {
+  namespace m = meter_protocol::method;
+  using Handler = void (*)(MeterPlugin & self, const Value& args, const MethodResult& result);
+  // Arguments of the wrong kind read as absent: a key of a non-map is null.
+  static const std::unordered_map<std::string_view, Handler> handlers = {
+      {m::startMeter,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) {
+         self._setMeterEnabled(true);
+         r.success(true);
+       }},
+      {m::stopMeter,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) {
+         self._setMeterEnabled(false);
+         r.success(true);
+       }},
+      {m::isMeterRunning,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) { r.success(self.meterEnabled()); }},
+      {m::setConfig,
+       [](MeterPlugin& self, const Value& args, const MethodResult& r) {
+         self._writeConfig(args.isMap() ? *args.asMap() : Map{});
+         self.applyConfig();
+         r.success(true);
+       }},
+      {m::getConfig,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) {
+         namespace c = meter_protocol::config;
+         const MeterMenuBar& bar = *self.services.menuBar;
+         r.success(Map{{c::unitBits, bar.bits()}, {c::iconMode, bar.mode()}, {c::menuBarStyle, bar.style()}});
+       }},
+      {m::getToday,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) {
+         self.background(
+             [store = self.services.store, now = self.services.now, onHotspot = self.metered()]() -> Value {
+               Usage today = store->sample(now(), onHotspot);
+               return today.toMap(usageDayKey(now()));
+             },
+             replyWith(r));
+       }},
+      {m::getUsage,
+       [](MeterPlugin& self, const Value& args, const MethodResult& r) {
+         const std::string from = args[arg::from].stringOr(""), to = args[arg::to].stringOr("");
+         self.background(
+             [store = self.services.store, now = self.services.now, onHotspot = self.metered(), from, to]() -> Value {
+               store->sample(now(), onHotspot);
+               return store->range(from, to);
+             },
+             replyWith(r));
+       }},
+      {m::clearUsage,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) {
+         self.background(
+             [store = self.services.store]() -> Value {
+               store->clear();
+               return true;
+             },
+             replyWith(r));
+       }},
+      {m::debugAddUsage,
+       [](MeterPlugin& self, const Value& args, const MethodResult& r) {
+         const engine::List entries = args.isList() ? *args.asList() : engine::List{};
+         self.background(
+             [store = self.services.store, entries]() -> Value {
+               for (const Value& entry : entries)
+                 if (entry["day"].isString()) store->addDaily(*entry["day"].asString(), usageFrom(entry));
+               return std::int64_t(entries.size());
+             },
+             replyWith(r));
+       }},
+      {m::getLaunchAtLogin,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) {
+         r.success(self.services.launchAtLogin ? self.services.launchAtLogin() : false);
+       }},
+      {m::setLaunchAtLogin,
+       [](MeterPlugin& self, const Value& args, const MethodResult& r) {
+         const bool on = args[arg::enabled].boolOr(false);
+         r.success(self.services.setLaunchAtLogin ? self.services.setLaunchAtLogin(on) : false);
+       }},
+      {m::getDeviceInfo, [](MeterPlugin& self, const Value&, const MethodResult& r) { r.success(self._deviceInfo()); }},
+      {m::getNativeLogs,
+       [](MeterPlugin&, const Value&, const MethodResult& r) { r.success(NativeLog::shared().text()); }},
+      {m::hasMobileData, [](MeterPlugin&, const Value&, const MethodResult& r) { r.success(false); }},
+      {m::getNetworkType,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) { r.success(self.networkType()); }},
+      // Phone settings the App may ask for; a desktop has nothing to open or allow.
+      {m::isIgnoringBatteryOptimizations, [](MeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      {m::openNotificationSettings, [](MeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      {m::openBatterySettings, [](MeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      {m::openAutostartSettings, [](MeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      {m::shareText,
+       [](MeterPlugin&, const Value& args, const MethodResult& r) {
+         r.success(Share::share({{args[arg::text].toQString(), {}}}, args[arg::anchor]));
+       }},
+      {m::shareImage,
+       [](MeterPlugin&, const Value& args, const MethodResult& r) {
+         const engine::Bytes* png = args[arg::png].asBytes();
+         std::optional<QString> file;
+         if (png)
+           file =
+               Share::writeSharedImage(QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())),
+                                       optionalString(args[arg::name]));
+         r.success(file ? Share::share({{{}, *file}}, args[arg::anchor]) : false);
+       }},
+      {m::updaterState,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) {
+         r.success(self.services.updaterState ? self.services.updaterState() : Value());
+       }},
+      {m::checkForUpdates,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) {
+         r.success(self.services.checkForUpdates ? self.services.checkForUpdates() : false);
+       }},
+  };
+  if (const auto handler = handlers.find(call.method); handler != handlers.end())
+    handler->second(*this, call.arguments, result);
+  else
     result.notImplemented();
-  }
 }

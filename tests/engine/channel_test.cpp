@@ -5,6 +5,7 @@
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/live_event.h"
 
 using namespace engine;
 
@@ -151,7 +152,7 @@ TEST_F(EventChannelTest, ListenReceivesEventsUntilCancel) {
   std::vector<Value> events;
   auto subscription = EventChannel(*app, "qor/live").listen({}, [&](const Value& e) { events.push_back(e); });
   ASSERT_TRUE(runUntil([&] { return sink.has_value(); }));
-  sink->success(Map{{"rx", 1.5}, {"tx", 2.0}, {"net", "wifi"}, {"ts", 1}});
+  sink->success(liveEvent(1.5, 2.0, "wifi", 1));
   sink->success(2);
   ASSERT_TRUE(runUntil([&] { return events.size() == 2; }));
   EXPECT_EQ(events[0]["net"], Value("wifi"));

@@ -21,6 +21,11 @@ class FakeCounterPlatform final : public CounterPlatform {
     if (!hasIndex(index)) list.push_back({name, index, bytes});
     stats[index] = {name, bytes};
   }
+  // Moves a set interface's counters forward, as traffic through it would.
+  void addTraffic(std::uint32_t index, std::uint64_t rx, std::uint64_t tx = 0) {
+    const LinkStats link = stats.at(index);
+    set(link.name, index, {link.bytes.rx + rx, link.bytes.tx + tx});
+  }
   // An IPv4 address of an interface (a link-layer entry is added for every listed interface).
   void address(const std::string& name, std::vector<std::uint8_t> bytes) {
     extraAddresses.push_back({name, bytes.size() == 4 ? AddressFamily::ipv4 : AddressFamily::ipv6, bytes});

@@ -11,6 +11,7 @@
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/live_event.h"
 
 // The host's end of a real channel pipe, with the App's end attached to `MeterChannel`. Each method
 // is answered as the test says; every call is recorded in order; methods without an answer get the
@@ -59,7 +60,7 @@ struct FakeHost {
   // Streams one live event to the App, once it listens.
   void sendLive(double rx, double tx, const char* net = "wifi") {
     if (!runUntil([&] { return liveSink.has_value(); })) return;
-    liveSink->success(engine::Map{{"rx", rx}, {"tx", tx}, {"net", net}, {"ts", std::int64_t{1742000000000}}});
+    liveSink->success(liveEvent(rx, tx, net));
   }
 
   std::vector<std::string> methods() const {

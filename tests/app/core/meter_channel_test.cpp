@@ -3,6 +3,7 @@
 #include "app/core/error_hooks.h"
 #include "tests/app/core/fake_host.h"
 #include "tests/support/await_task.h"
+#include "tests/support/live_event.h"
 
 using engine::List;
 using engine::Map;
@@ -296,9 +297,6 @@ TEST_F(HostCalls, TheHandlerFollowsANewlyAttachedHost) {
 struct LiveStreamTest : ::testing::Test {
   FakeHost host;
 
-  static Value event(double rx, const char* net = "wifi") {
-    return Map{{"rx", rx}, {"tx", 2.5}, {"net", net}, {"ts", std::int64_t{1710000000000}}};
-  }
   void send(const Value& e) {
     ASSERT_TRUE(host.liveSink);
     host.liveSink->success(e);
@@ -310,11 +308,11 @@ TEST_F(LiveStreamTest, ListenersShareOneHostSubscriptionThatEndsWithTheLast) {
   LiveSubscription a = MeterChannel::liveStream().listen([&](const LiveSample& s) { first.push_back(s.rx); });
   LiveSubscription b = MeterChannel::liveStream().listen([&](const LiveSample& s) { second.push_back(s.rx); });
   ASSERT_TRUE(runUntil([&] { return host.liveSink.has_value(); }));
-  send(event(100));
+  send(liveEvent(100, 2.5));
   ASSERT_TRUE(runUntil([&] { return second.size() == 1; }));
 
   a.cancel();
-  send(event(200));
+  send(liveEvent(200, 2.5));
   ASSERT_TRUE(runUntil([&] { return second.size() == 2; }));
   EXPECT_EQ(host.cancels, 0);
 
@@ -357,7 +355,7 @@ TEST_F(LiveStreamTest, AListenerMayCancelAnotherWhileSamplesAreHandedOut) {
   LiveSubscription first = MeterChannel::liveStream().listen([&](const LiveSample&) { later.cancel(); });
   later = MeterChannel::liveStream().listen([&](const LiveSample&) { ++laterSamples; });
   ASSERT_TRUE(runUntil([&] { return host.liveSink.has_value(); }));
-  send(event(1));
+  send(liveEvent(1, 2.5));
   drainEvents();
   EXPECT_EQ(laterSamples, 0);
   EXPECT_FALSE(later.active());
@@ -376,7 +374,7 @@ TEST_F(LiveStreamTest, ListenersMoveToANewlyAttachedHost) {
   ASSERT_TRUE(runUntil([&] { return host.liveSink.has_value(); }));
   FakeHost second;
   ASSERT_TRUE(runUntil([&] { return second.liveSink.has_value() && host.cancels == 1; }));
-  second.liveSink->success(event(7));
+  second.liveSink->success(liveEvent(7, 2.5));
   ASSERT_TRUE(runUntil([&] { return rates.size() == 1; }));
   EXPECT_EQ(rates[0], 7.0);
 }

@@ -7,6 +7,7 @@
 #include "engine/method_channel.h"
 #include "host/demo/demo_usage.h"
 #include "host/demo/fake_meter.h"
+#include "tests/host/reply_shapes.h"
 #include "tests/support/event_loop.h"
 
 namespace {
@@ -17,20 +18,6 @@ using engine::MethodReply;
 using engine::Value;
 
 const QDateTime fixedNow(QDate(2024, 3, 9), QTime(15, 30));
-
-bool isDayMap(const Value& v) {
-  if (!v.isMap() || !v["day"].isString()) return false;
-  for (const char* key : {"wifiRx", "wifiTx", "mobileRx", "mobileTx"})
-    if (!v[key].isInt() || v[key].intOr(-1) < 0) return false;
-  return true;
-}
-
-bool hasKinds(const Value& v, std::initializer_list<std::pair<const char*, bool (Value::*)() const>> entries) {
-  if (!v.isMap()) return false;
-  for (const auto& [key, kind] : entries)
-    if (!(v[key].*kind)()) return false;
-  return true;
-}
 
 // The fake on the host's end of a real channel pipe, and the App's end to call it from.
 struct FakeMeterTest : ::testing::Test {

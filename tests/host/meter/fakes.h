@@ -6,27 +6,6 @@
 #include "host/meter/meter_menu_bar.h"
 #include "host/meter/path_monitor.h"
 #include "host/meter/serial_queue.h"
-#include "host/metering/traffic_counters.h"
-
-// The kernel's side of the counters, scripted: one Ethernet interface whose byte counters the test
-// moves forward by hand, with a routable address so that it counts.
-class ScriptedCounters : public CounterPlatform {
- public:
-  IfaceBytes eth0{1000, 1000};
-  double clock = 100;
-
-  std::optional<std::vector<ListedLink>> interfaceList() override { return std::vector<ListedLink>{{"eth0", 2, eth0}}; }
-  std::optional<LinkStats> linkStats(std::uint32_t index) override {
-    if (index != 2) return std::nullopt;
-    return LinkStats{"eth0", eth0};
-  }
-  std::optional<std::vector<InterfaceAddress>> interfaceAddresses() override {
-    return std::vector<InterfaceAddress>{{"eth0", AddressFamily::ipv4, {10, 0, 0, 2}}};
-  }
-  std::int64_t bootTime() override { return 1700000000; }
-  std::optional<std::string> bootSession() override { return "test-boot"; }
-  double uptime() override { return clock; }
-};
 
 // The menu-bar item as the meter sees it, recording what it was told.
 class RecordingMenuBar : public MeterMenuBar {

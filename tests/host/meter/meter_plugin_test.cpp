@@ -14,6 +14,8 @@
 #include "host/metering/usage_store.h"
 #include "tests/host/meter/fakes.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/fake_counter_platform.h"
+#include "tests/support/live_event.h"
 #include "tests/support/value_printer.h"
 
 using engine::List;
@@ -25,24 +27,25 @@ namespace {
 
 const NetworkPath wifi{true, false, true, false, false, "wlan0"};
 const NetworkPath ethernet{true, false, false, true, false, "eth0"};
+constexpr std::uint32_t eth0 = 2;
 
 class Meter : public ::testing::Test {
  protected:
+  // One Ethernet interface whose counters the test moves by hand, with a routable address so that it
+  // counts.
   void SetUp() override {
-    TrafficCounters::usePlatform(&kernel);
+    kernel.set("eth0", eth0, {1000, 1000});
+    kernel.address("eth0", {10, 0, 0, 2});
     std::tie(host, app) = engine::BinaryMessenger::createPair();
     prefs = std::make_unique<engine::PreferencesStore>(dir.filePath("host.json"));
     store = std::make_unique<UsageStore>(dir.filePath("usage.sqlite"));
   }
 
-  void TearDown() override {
-    meter.reset();
-    TrafficCounters::usePlatform(nullptr);
-  }
+  void TearDown() override { meter.reset(); }
 
   void startMeter() {
     MeterPlugin::Services s;
-    s.uptime = [this] { return kernel.clock; };
+    s.uptime = [this] { return kernel.now; };
     s.now = [this] { return QDateTime::fromMSecsSinceEpoch(wallClock); };
     s.readCounters = TrafficCounters::readMac;
     s.androidHotspot = [this] { return hotspot.load(); };
@@ -60,9 +63,8 @@ class Meter : public ::testing::Test {
 
   // Moves the clock and the interface's counters, then ticks once.
   void tickAfter(double seconds, std::uint64_t rx, std::uint64_t tx = 0) {
-    kernel.clock += seconds;
-    kernel.eth0.rx += rx;
-    kernel.eth0.tx += tx;
+    kernel.now += seconds;
+    kernel.addTraffic(eth0, rx, tx);
     meter->tick();
   }
 
@@ -95,7 +97,7 @@ class Meter : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  ScriptedCounters kernel;
+  FakeCounterPlatform kernel;
   std::unique_ptr<engine::BinaryMessenger> host, app;
   std::unique_ptr<engine::PreferencesStore> prefs;
   std::unique_ptr<UsageStore> store;
@@ -148,8 +150,8 @@ TEST_F(Meter, PauseSlowsTheTimerAndWakingTakesAFreshReading) {
   meter->setSessionInactive(false);
   EXPECT_TRUE(meter->paused());
   EXPECT_EQ(meter->timerInterval(), 30000);
-  kernel.eth0.rx += 7000;
-  kernel.clock += 60;
+  kernel.addTraffic(eth0, 7000);
+  kernel.now += 60;
   meter->setDisplaysAsleep(false);
   tickAfter(1, 3000);
   EXPECT_DOUBLE_EQ(menuBar.updates.back().first, 3000);
@@ -163,10 +165,7 @@ TEST_F(Meter, LiveEventsOnlyWhileTheAppListens) {
   drainEvents();
   tickAfter(1, 2500, 100);
   ASSERT_TRUE(runUntil([&] { return events.size() == 1; }));
-  EXPECT_EQ(events[0]["rx"], Value(2500.0));
-  EXPECT_EQ(events[0]["tx"], Value(100.0));
-  EXPECT_EQ(events[0]["net"], Value("none"));
-  EXPECT_EQ(events[0]["ts"], Value(std::int64_t{wallClock}));
+  EXPECT_EQ(events[0], liveEvent(2500, 100, "none", wallClock));
 
   subscription.cancel();
   drainEvents();
@@ -277,8 +276,7 @@ TEST_F(Meter, SetConfigStoresOnlyWellTypedKeysAndRedraws) {
 TEST_F(Meter, UsageCallsBookSamplesOnTheUsageQueue) {
   startMeter();
   report(ethernet);
-  kernel.eth0.rx += 4000;
-  kernel.eth0.tx += 100;
+  kernel.addTraffic(eth0, 4000, 100);
   MethodReply today = call("getToday");
   EXPECT_EQ(today.value["day"], Value("2024-03-09"));
   EXPECT_EQ(today.value["wifiRx"], Value(4000));
@@ -303,13 +301,13 @@ TEST_F(Meter, HotspotBooksEarlierTrafficUnderTheOldClassification) {
   report(wifi);  // the first report takes the first sample: the baseline
   EXPECT_EQ(meter->networkType(), "wifi");
 
-  kernel.eth0.rx += 1000;
+  kernel.addTraffic(eth0, 1000);
   hotspot = true;
   report(wifi);
   EXPECT_EQ(meter->networkType(), "mobile");
   EXPECT_TRUE(NativeLog::shared().text().contains("Android hotspot detected: counting as Hotspot"));
 
-  kernel.eth0.rx += 500;
+  kernel.addTraffic(eth0, 500);
   meter->flush();
   EXPECT_EQ(bookedToday("wifiRx"), Value(1000)) << "traffic before the change stays Wi-Fi";
   EXPECT_EQ(bookedToday("mobileRx"), Value(500));
@@ -323,7 +321,7 @@ TEST_F(Meter, HotspotBooksEarlierTrafficUnderTheOldClassification) {
 TEST_F(Meter, SamplesOnlyWhenTheClassificationChangesOrEveryThirtySeconds) {
   startMeter();
   report(wifi);
-  kernel.eth0.rx += 700;
+  kernel.addTraffic(eth0, 700);
   report(ethernet);
   EXPECT_EQ(meter->networkType(), "ethernet");
   tickAfter(29, 0);
@@ -334,12 +332,12 @@ TEST_F(Meter, SamplesOnlyWhenTheClassificationChangesOrEveryThirtySeconds) {
   settleUsageQueue();
   EXPECT_EQ(bookedToday("wifiRx"), Value(700));
 
-  kernel.eth0.rx += 50;
+  kernel.addTraffic(eth0, 50);
   meter->flush();
   EXPECT_EQ(bookedToday("wifiRx"), Value(750)) << "flush books the last traffic before it returns";
 
   // "getUsage" with "from" after "to" answers an empty list, but still takes a sample.
-  kernel.eth0.rx += 25;
+  kernel.addTraffic(eth0, 25);
   EXPECT_EQ(call("getUsage", Map{{"from", "2024-03-10"}, {"to", "2024-03-01"}}).value, Value(List{}));
   EXPECT_EQ(bookedToday("wifiRx"), Value(775));
 }
@@ -368,7 +366,7 @@ TEST_F(Meter, MenuGetsTheTotalsOfEverySampleAndNeverWaitsForTheDatabase) {
   startMeter();
   report(ethernet);
   ASSERT_EQ(menuBar.todays.size(), 1u) << "the first sample's totals";
-  kernel.eth0.tx += 1234;
+  kernel.addTraffic(eth0, 0, 1234);
 
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(store->url.toUtf8().constData(), &other), SQLITE_OK);

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+
+// The names both ends of the meter channels use: the host answers and sends them, the App calls and
+// reads them. Names only, so the host and the App share them without linking each other. A new call
+// gets one constant in its group below, its argument keys beside it, and a row in `appCalls`.
+namespace meter_protocol {
+
+inline constexpr const char* methodChannel = "qor/meter";
+inline constexpr const char* liveChannel = "qor/live";
+
+// Calls from the App to the host.
+namespace method {
+inline constexpr const char* startMeter = "startMeter";
+inline constexpr const char* stopMeter = "stopMeter";
+inline constexpr const char* isMeterRunning = "isMeterRunning";
+inline constexpr const char* setConfig = "setConfig";
+inline constexpr const char* getConfig = "getConfig";
+inline constexpr const char* getToday = "getToday";
+inline constexpr const char* getUsage = "getUsage";
+inline constexpr const char* clearUsage = "clearUsage";
+inline constexpr const char* debugAddUsage = "debugAddUsage";
+inline constexpr const char* getLaunchAtLogin = "getLaunchAtLogin";
+inline constexpr const char* setLaunchAtLogin = "setLaunchAtLogin";
+inline constexpr const char* getDeviceInfo = "getDeviceInfo";
+inline constexpr const char* getNativeLogs = "getNativeLogs";
+inline constexpr const char* hasMobileData = "hasMobileData";
+inline constexpr const char* getNetworkType = "getNetworkType";
+inline constexpr const char* isIgnoringBatteryOptimizations = "isIgnoringBatteryOptimizations";
+inline constexpr const char* openNotificationSettings = "openNotificationSettings";
+inline constexpr const char* openBatterySettings = "openBatterySettings";
+inline constexpr const char* openAutostartSettings = "openAutostartSettings";
+inline constexpr const char* shareText = "shareText";
+inline constexpr const char* shareImage = "shareImage";
+inline constexpr const char* updaterState = "updaterState";
+inline constexpr const char* checkForUpdates = "checkForUpdates";
+}  // namespace method
+
+// Every call the App makes; each host answers all of them.
+inline constexpr std::array appCalls = {
+    method::startMeter,
+    method::stopMeter,
+    method::isMeterRunning,
+    method::setConfig,
+    method::getConfig,
+    method::getToday,
+    method::getUsage,
+    method::clearUsage,
+    method::debugAddUsage,
+    method::getLaunchAtLogin,
+    method::setLaunchAtLogin,
+    method::getDeviceInfo,
+    method::getNativeLogs,
+    method::hasMobileData,
+    method::getNetworkType,
+    method::isIgnoringBatteryOptimizations,
+    method::openNotificationSettings,
+    method::openBatterySettings,
+    method::openAutostartSettings,
+    method::shareText,
+    method::shareImage,
+    method::updaterState,
+    method::checkForUpdates,
+};
+
+// Calls from the host to the App.
+namespace hostCall {
+inline constexpr const char* command = "command";          // a menu command: `name`, `arg`
+inline constexpr const char* meterConfig = "meterConfig";  // a menu-bar choice: one config key and its value
+inline constexpr const char* updater = "updater";          // the updater's state map
+}  // namespace hostCall
+
+// Argument keys.
+namespace arg {
+inline constexpr const char* from = "from";        // getUsage: first day, "yyyy-MM-dd"
+inline constexpr const char* to = "to";            // getUsage: last day, inclusive
+inline constexpr const char* enabled = "enabled";  // setLaunchAtLogin
+inline constexpr const char* text = "text";        // shareText, shareImage
+inline constexpr const char* subject = "subject";  // shareText
+inline constexpr const char* title = "title";      // shareText, shareImage
+inline constexpr const char* anchor = "anchor";    // shareText, shareImage: [left, top, width, height]
+inline constexpr const char* png = "png";          // shareImage: the image bytes
+inline constexpr const char* name = "name";        // shareImage: file name; command: the command
+inline constexpr const char* commandArg = "arg";   // command: its number
+}  // namespace arg
+
+// The configuration keys of setConfig, getConfig and meterConfig.
+namespace config {
+inline constexpr const char* unitBits = "unitBits";
+inline constexpr const char* iconMode = "iconMode";
+inline constexpr const char* menuBarStyle = "menuBarStyle";
+inline constexpr const char* accent = "accent";  // 0xAARRGGBB
+}  // namespace config
+
+// The keys of one live event: rates in bytes per second, the network type, and the time in
+// milliseconds since the epoch.
+namespace live {
+inline constexpr const char* rx = "rx";
+inline constexpr const char* tx = "tx";
+inline constexpr const char* net = "net";
+inline constexpr const char* ts = "ts";
+}  // namespace live
+
+}  // namespace meter_protocol
