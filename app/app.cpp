@@ -9,6 +9,7 @@
 #include "app/controller_scope.h"
 #include "app/core/settings_controller.h"
 #include "app/core/theme/theme_transition.h"
+#include "app/core/update_checker.h"
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
 #include "app/features/speedtest/speed_test_controller.h"
@@ -70,6 +71,7 @@ QWidget* createApp(engine::PreferencesStore& preferences, std::shared_ptr<Histor
   scope->provideValue(*history);
   scope->provideLazy<SpeedTestController>([history] { return new SpeedTestController(*history); });
   scope->provideNow(new LiveController(*new WindowShownFlag(root)));
+  scope->provideNow(new UpdateChecker(preferences));
   auto* layout = new QVBoxLayout(root);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new CorvaneApp(root));
