@@ -33,12 +33,13 @@ class GlidingColour : public QObject {
  public:
   GlidingColour(QColor start, QWidget* owner) : shown(start), owner(owner) {
     glide.setDuration(PickerBody::kColourMs);
+    // Set before listening: setting them reports a value, which would blend colours not yet given.
+    glide.setStartValue(0.0);
+    glide.setEndValue(1.0);
     connect(&glide, &QVariantAnimation::valueChanged, this, [this](const QVariant& t) {
       shown = lerpColor(from, to, t.toDouble());
       this->owner->update();
     });
-    glide.setStartValue(0.0);
-    glide.setEndValue(1.0);
   }
 
   void moveTo(const QColor& target) {

@@ -63,6 +63,8 @@ class Segment : public QAbstractButton {
     setAttribute(Qt::WA_Hover);
   }
 
+  QSize sizeHint() const override { return {100, ThemeSegments::kHeight}; }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     const Theme& theme = Theme::of(this);
