@@ -8,6 +8,7 @@
 #include "app/core/settings_controller.h"
 #include "app/core/theme/desktop_color_scheme.h"
 #include "app/core/theme/theme_transition.h"
+#include "app/core/update_checker.h"
 #include "app/elements/themed_scroll_bar.h"
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
@@ -76,6 +77,7 @@ QWidget* createApp(engine::PreferencesStore& preferences, std::shared_ptr<Histor
   scope->provideValue(*history);
   scope->provideLazy<SpeedTestController>([history] { return new SpeedTestController(*history); });
   scope->provideNow(new LiveController(*new WindowShownFlag(root)));
+  scope->provideNow(new UpdateChecker(preferences));
   auto* layout = new QVBoxLayout(root);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new CorvaneApp(root));

@@ -7,6 +7,7 @@
 #include "app/core/meter_channel.h"
 #include "app/core/theme/fonts.h"
 #include "app/data/history_db.h"
+#include "app/features/settings/licences_page.h"
 #include "engine/app_entry.h"
 #include "engine/preferences_store.h"
 
@@ -23,6 +24,7 @@ void showRoot(QWidget* host, QWidget* root) {
 // The start-up sequence, each step awaited before the next; the window shows the root's first frame.
 QCoro::Task<> start(QWidget* host) {
   registerFontLicenses();
+  registerComponentLicenses();
   AppLog& log = AppLog::instance();
   co_await log.init();
   log.installHooks();

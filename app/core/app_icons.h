@@ -12,7 +12,9 @@ class QPainter;
 // colour with any stroke width (in the drawing's 24 units). Names: "pulse-square", "gauge", "pie-chart",
 // "clock", "gear" (navigation); "pulse", "bar-chart"; "wifi", "broadcast", "network-port",
 // "shield-keyhole", "wifi-off", "globe" (network kinds, see networkIcon); "arrow-up", "arrow-down",
-// "share", "copy", "trash", "close", "check", "info", "warning", "refresh", "play", "stop".
+// "share", "copy", "trash", "close", "check", "info", "warning", "refresh", "play", "stop", "download",
+// "arrow-left", "chevron-right", "chevrons-up-down" (actions); "monitor", "sun", "moon" (theme modes);
+// "pen", "bug", "lightbulb", "file-text", "heart", "code" (settings and support rows).
 namespace AppIcons {
 
 inline constexpr double kDefaultStroke = 2.0;

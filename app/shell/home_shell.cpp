@@ -12,10 +12,13 @@
 #include "app/core/meter_channel.h"
 #include "app/core/settings_controller.h"
 #include "app/core/theme/layout.h"
+#include "app/core/update_checker.h"
 #include "app/elements/dialog_frame.h"
+#include "app/elements/pushed_page.h"
 #include "app/features/live/live_controller.h"
 #include "app/features/live/live_screen.h"
 #include "app/features/onboarding/notification_permission_screen.h"
+#include "app/features/settings/settings_screen.h"
 #include "app/features/speedtest/speed_test_controller.h"
 #include "app/features/speedtest/speed_test_launch.h"
 #include "app/shell/navigation.h"
@@ -25,6 +28,8 @@
 namespace {
 
 constexpr int kRunTestKey = 100;
+
+bool offersUpdate(const UpdateChecker& updates) { return updates.status() == UpdateStatus::available; }
 
 bool measuring(const SpeedTestController& test) {
   const TestPhase phase = test.phase();
@@ -40,6 +45,7 @@ QCoro::Task<> startMeterAndRefresh(LiveController& live) {
 
 QWidget* HomeShell::makeAppScreen(int index, QWidget* parent) {
   if (index == 0) return new LiveScreen(parent);
+  if (index == kSettingsIndex) return new SettingsScreen(parent);
   const Destination& destination = destinations()[size_t(index)];
   return new ScreenPlaceholder(destination.title, destination.icon, parent);
 }
@@ -55,6 +61,10 @@ HomeShell::HomeShell(QWidget* parent, FadeIndexedStack::ScreenFactory makeScreen
   for (Navigation* nav : _navigations()) connect(nav, &Navigation::picked, this, &HomeShell::_select);
   testRunning = select<SpeedTestController>(this, measuring, [this] {
     testRunning = measuring(read<SpeedTestController>(this));
+    _updateBadges();
+  });
+  updateOffered = select<UpdateChecker>(this, offersUpdate, [this] {
+    updateOffered = offersUpdate(read<UpdateChecker>(this));
     _updateBadges();
   });
   MeterChannel::setCommandReceiver([this](const QString& name, std::int64_t arg) { _onMenuCommand(name, arg); });
@@ -99,12 +109,17 @@ void HomeShell::_runTest() {
 
 void HomeShell::_onMenuCommand(const QString& name, std::int64_t arg) {
   if (_popupOpen()) return;
+  PushedPage::closeAll(this);
   if (name == QLatin1String("page"))
     _select(int(std::clamp<std::int64_t>(arg, 0, kDestinationCount - 1)));
   else if (name == QLatin1String("runTest"))
     _runTest();
-  else if (name == QLatin1String("settings") || name == QLatin1String("checkUpdates"))
+  else if (name == QLatin1String("settings"))
     _select(kSettingsIndex);
+  else if (name == QLatin1String("checkUpdates")) {
+    _select(kSettingsIndex);
+    ErrorHooks::spawn(read<UpdateChecker>(this).check());
+  }
 }
 
 bool HomeShell::_popupOpen() const {
@@ -116,12 +131,15 @@ bool HomeShell::_popupOpen() const {
 void HomeShell::_updateBadges() {
   shownBadges = {};
   shownBadges[kSpeedTestIndex] = testRunning && selectedIndex() != kSpeedTestIndex;
+  shownBadges[kSettingsIndex] = updateOffered;
   for (Navigation* nav : _navigations()) nav->setBadges(shownBadges);
 }
 
 QCoro::Task<> HomeShell::_bootMeter() {
   QPointer<HomeShell> self(this);
+  QCoro::Task<> dueCheck = read<UpdateChecker>(this).checkIfDue();
   co_await _startMeter();
+  co_await std::move(dueCheck);
   if (self) emit booted();
 }
 

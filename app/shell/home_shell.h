@@ -74,6 +74,7 @@ class HomeShell : public QWidget {
   BottomNavBar* bar;
   FadeIndexedStack* stack;
   bool testRunning = false;
+  bool updateOffered = false;
   std::array<bool, kDestinationCount> shownBadges{};
   bool painted = false;
   bool askingNotifications = false;

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "app/core/app_config.h"
+
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -17,7 +19,7 @@ class MainMenu : public QObject {
 
  public:
   static constexpr const char* appName = "Tavelin";
-  static constexpr const char* website = "https://tavelin.app";
+  static constexpr const char* website = AppConfig::productWebsite;
   // The App's pages; the position in the list is the page number that the App understands.
   static const QStringList& pages();
 

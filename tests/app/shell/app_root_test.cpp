@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/controller_scope.h"
+#include "app/core/app_config.h"
 #include "app/core/settings_controller.h"
 #include "app/core/theme/desktop_color_scheme.h"
 #include "app/core/theme/theme_transition.h"
@@ -24,6 +25,10 @@ struct AppRootTest : ::testing::Test {
   FakeHost host;
   QWidget window;
   QWidget* root = nullptr;
+
+  // The App's update check goes to a closed port on this machine, never to the website.
+  AppRootTest() { qputenv(AppConfig::websiteOverrideVariable, "https://127.0.0.1:9"); }
+  ~AppRootTest() override { qunsetenv(AppConfig::websiteOverrideVariable); }
 
   void make() {
     window.resize(1120, 760);

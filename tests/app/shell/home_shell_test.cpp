@@ -6,6 +6,7 @@
 #include "app/core/frame_pacing.h"
 #include "app/elements/app_dialog.h"
 #include "app/elements/dialog_frame.h"
+#include "app/elements/pushed_page.h"
 #include "app/shell/navigation.h"
 #include "app/shell/side_bar.h"
 #include "tests/app/shell/shell_fixture.h"
@@ -201,4 +202,29 @@ TEST_F(ShellTest, CommandsAreDroppedOnceTheShellIsGone) {
   delete shell;
   command("page", 2);  // must not reach the deleted shell
   SUCCEED();
+}
+
+TEST_F(ShellTest, ADueUpdateCheckRunsAtBootAndTheMenusCheckIsVisible) {
+  release = ReleaseInfo{QStringLiteral("2.0.0"), QStringLiteral("https://tavelin.app/download/"), {}, {}};
+  show({1120, 760});
+  waitForBoot();
+  EXPECT_EQ(fetches, 1);
+  EXPECT_TRUE(shell->badges()[kSettingsIndex]);
+
+  release.reset();
+  command("checkUpdates");
+  EXPECT_EQ(shell->selectedIndex(), kSettingsIndex);
+  ASSERT_TRUE(runUntil([&] { return scope->find<UpdateChecker>()->status() == UpdateStatus::upToDate; }));
+  EXPECT_EQ(fetches, 2);
+  EXPECT_FALSE(shell->badges()[kSettingsIndex]);
+}
+
+TEST_F(ShellTest, ACommandFirstClosesThePagesPushedOverTheShell) {
+  show({1120, 760});
+  PushedPage::push(shell, new QWidget);
+  PushedPage::push(shell, new QWidget);
+  ASSERT_EQ(PushedPage::pages(shell).size(), 2);
+  command("page", 2);
+  EXPECT_TRUE(PushedPage::pages(shell).isEmpty());
+  EXPECT_EQ(shell->selectedIndex(), 2);
 }

@@ -7,6 +7,7 @@
 
 #include "app/controller_scope.h"
 #include "app/core/settings_controller.h"
+#include "app/core/update_checker.h"
 #include "app/data/history_db.h"
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
@@ -27,6 +28,9 @@ struct ShellFixture {
   std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
   ControllerScope* scope = new ControllerScope(window.get());
   HomeShell* shell = nullptr;
+  // The website's release description, as the update checker's fetcher hands it over; no traffic.
+  std::optional<ReleaseInfo> release;
+  int fetches = 0;
 
   ShellFixture() {
     host.reply("setConfig", true);
@@ -45,6 +49,17 @@ struct ShellFixture {
       });
     });
     scope->provideNow(new LiveController());
+    scope->provideLazy<UpdateChecker>([this] {
+      return new UpdateChecker(
+          preferences,
+          [this]() -> QCoro::Task<std::optional<ReleaseInfo>> {
+            ++fetches;
+            co_return std::optional<ReleaseInfo>(release);
+          },
+          []() -> QCoro::Task<AppVersion> {
+            co_return AppVersion{QStringLiteral("1.0.0"), QStringLiteral("1")};
+          });
+    });
   }
 
   // Shows the shell in a window of `size`; `makeScreen` replaces the App's screens.
