@@ -17,7 +17,7 @@
 #include "app/features/live/live_screen.h"
 #include "app/features/onboarding/notification_permission_screen.h"
 #include "app/features/speedtest/speed_test_controller.h"
-#include "app/features/speedtest/speed_test_launch.h"
+#include "app/features/speedtest/speed_test_screen.h"
 #include "app/shell/navigation.h"
 #include "app/shell/screen_placeholder.h"
 #include "app/shell/side_bar.h"
@@ -40,6 +40,7 @@ QCoro::Task<> startMeterAndRefresh(LiveController& live) {
 
 QWidget* HomeShell::makeAppScreen(int index, QWidget* parent) {
   if (index == 0) return new LiveScreen(parent);
+  if (index == kSpeedTestIndex) return new SpeedTestScreen(parent);
   const Destination& destination = destinations()[size_t(index)];
   return new ScreenPlaceholder(destination.title, destination.icon, parent);
 }
@@ -91,7 +92,7 @@ void HomeShell::_runTest() {
   _select(kSpeedTestIndex);
   SpeedTestController& test = read<SpeedTestController>(this);
   if (test.busy()) return;
-  ErrorHooks::spawn(SpeedTestLaunch::start(stack->screen(kSpeedTestIndex), read<SettingsController>(this), test));
+  ErrorHooks::spawn(SpeedTestScreen::start(stack->screen(kSpeedTestIndex)));
 }
 
 void HomeShell::_onMenuCommand(const QString& name, std::int64_t arg) {
