@@ -95,7 +95,7 @@ RecentTests::RecentTests(QWidget* parent)
 
 void RecentTests::showResults(const QList<SpeedTestResult>& results, TestUnit unit) {
   const QList<SpeedTestResult> newest = results.mid(0, kMaxRows);
-  if (newest == shownResults && unit == shownUnit && !shownRows.isEmpty() == !newest.isEmpty()) return;
+  if (shownUnit && newest == shownResults && unit == *shownUnit) return;
   shownResults = newest;
   shownUnit = unit;
   explanation->setVisible(newest.isEmpty());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QWidget>
 
@@ -83,5 +85,5 @@ class RecentTests : public QWidget {
   QLabel* hintLabel;
   QList<RecentRow*> shownRows;
   QList<SpeedTestResult> shownResults;
-  TestUnit shownUnit = TestUnit::mbps;
+  std::optional<TestUnit> shownUnit;  // none before the first results are shown
 };

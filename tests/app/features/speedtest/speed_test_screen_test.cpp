@@ -327,7 +327,10 @@ TEST_F(SpeedTestScreenTest, AWholeRunShowsEachPhaseAndTheRatedResult) {
   ASSERT_NE(graph, nullptr);
   EXPECT_TRUE(graph->isDone());
   EXPECT_EQ(graph->downloadHalf()->value(), testSpeedValue(TestUnit::mbps, saved.download));
-  EXPECT_TRUE(graph->downloadHalf()->graph()->isDrawing());
+  EXPECT_EQ(graph->downloadHalf()->graph()->isDrawing(), controller.downSamples().size() >= 4)
+      << controller.downSamples().size() << " download points";
+  EXPECT_EQ(graph->uploadHalf()->graph()->isDrawing(), controller.upSamples().size() >= 4)
+      << controller.upSamples().size() << " upload points";
   EXPECT_EQ(screen->metrics()->cell(2)->value(), formatTestSpeed(TestUnit::mbps, saved.download).number);
   EXPECT_EQ(screen->serverText(), QStringLiteral("Cloudflare · ") + serverLabel("FRA"));
 
