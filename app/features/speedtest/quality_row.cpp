@@ -127,11 +127,14 @@ int QualityRow::_flow(int width, bool apply) const {
 int QualityRow::heightForWidth(int width) const { return _flow(width, false); }
 
 QSize QualityRow::sizeHint() const {
-  int width = -kSpacing;
-  for (QualityBadge* badge : items) width += kSpacing + badge->sizeHint().width();
-  return {width, _flow(width, false)};
+  int natural = -kSpacing;
+  for (QualityBadge* badge : items) natural += kSpacing + badge->sizeHint().width();
+  return {natural, _flow(width() > 0 ? width() : natural, false)};
 }
 
 QSize QualityRow::minimumSizeHint() const { return {0, 0}; }
 
-void QualityRow::resizeEvent(QResizeEvent*) { _flow(width(), true); }
+void QualityRow::resizeEvent(QResizeEvent*) {
+  _flow(width(), true);
+  updateGeometry();  // the number of lines may have changed
+}

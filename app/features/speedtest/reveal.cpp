@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QGraphicsOpacityEffect>
+#include <QResizeEvent>
 
 #include "app/core/frame_pacing.h"
 
@@ -53,13 +54,18 @@ int Reveal::_contentHeight(int width) const {
 
 int Reveal::heightForWidth(int width) const { return int(std::ceil(_contentHeight(width) * shown)); }
 
+// Layouts that ask for the size alone get the height at the current width, so that wrapped content
+// is not cut off.
 QSize Reveal::sizeHint() const {
   if (!body) return {0, 0};
-  const QSize natural = body->sizeHint();
-  return {natural.width(), int(std::ceil(natural.height() * shown))};
+  const int natural = body->sizeHint().width();
+  return {natural, heightForWidth(width() > 0 ? width() : natural)};
 }
 
-void Reveal::resizeEvent(QResizeEvent*) { _place(); }
+void Reveal::resizeEvent(QResizeEvent* event) {
+  if (event->size().width() != event->oldSize().width()) updateGeometry();
+  _place();
+}
 
 void Reveal::_place() {
   if (!body) return;
