@@ -12,6 +12,7 @@
 #include "app/core/format.h"
 #include "app/core/theme/theme.h"
 #include "app/elements/ambient_motion.h"
+#include "app/elements/gaussian_blur.h"
 #include "app/features/speedtest/go_circle.h"
 #include "app/features/speedtest/speed_test_text.h"
 
@@ -222,7 +223,35 @@ QList<RingCenter::Line> RingCenter::_lines() const {
   return {};
 }
 
+// The GO circle's glow: the accent at 45 %, blurred, drawn once per size and colour.
+void RingCenter::_paintGlow(QPainter& painter) {
+  QColor accent = Brand::of(this).accent;
+  accent.setAlphaF(float(GoCircle::kGlowOpacity));
+  const int d = go->diameter() + 2;  // spread 1
+  if (glow.isNull() || glowDiameter != d || glowColour != accent || glow.size() != size() * devicePixelRatioF()) {
+    glow = QPixmap(size() * devicePixelRatioF());
+    glow.setDevicePixelRatio(devicePixelRatioF());
+    glow.fill(Qt::transparent);
+    QPainter canvas(&glow);
+    const QRectF disc(width() / 2.0 - d / 2.0, height() / 2.0 - d / 2.0, d, d);
+    drawBlurred(canvas, disc, GoCircle::kGlowBlur / 2, 0.5, [&](QPainter& blurred) {
+      blurred.setPen(Qt::NoPen);
+      blurred.setBrush(accent);
+      blurred.drawEllipse(disc);
+    });
+    glowDiameter = d;
+    glowColour = accent;
+  }
+  painter.drawPixmap(0, 0, glow);
+}
+
 void RingCenter::paintEvent(QPaintEvent*) {
+  if (shownPhase == TestPhase::idle) {
+    QPainter painter(this);
+    painter.setOpacity(entrance.state() == QAbstractAnimation::Running ? entrance.currentValue().toDouble() : 1.0);
+    _paintGlow(painter);
+    return;
+  }
   const QList<Line> lines = _lines();
   if (lines.isEmpty()) return;
   double naturalWidth = 0, naturalHeight = 0;

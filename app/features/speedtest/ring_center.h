@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QEasingCurve>
+#include <QPixmap>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -84,6 +85,7 @@ class RingCenter : public QWidget {
   void _glideTo(double value, int ms, QEasingCurve curve, bool fromZero);
   void _tick(std::chrono::milliseconds elapsed);
   void _place();
+  void _paintGlow(QPainter& painter);
 
   AmbientMotion* ambient;
   GoCircle* go;
@@ -98,4 +100,7 @@ class RingCenter : public QWidget {
   int glideMs = kLiveGlideMs;
   QEasingCurve glideCurve{QEasingCurve::OutCubic};
   PacedTicker ticker;
+  QPixmap glow;
+  int glowDiameter = 0;
+  QColor glowColour;
 };
