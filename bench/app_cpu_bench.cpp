@@ -1,9 +1,10 @@
 // What the App costs: the time from loading libApp.so to the App's first frame, and the process's
 // CPU share with the window shown on the Live page while live samples stream, then with the window
-// hidden as when Tavelin is closed to the tray, then shown again on an idle link: every sample zero,
-// measured once the minute of earlier samples has scrolled out of the graph. The App runs in the
-// demo host against its made-up meter, under a virtual X server of its own when Xvfb is installed,
-// else on Qt's offscreen platform.
+// hidden as when Tavelin is closed to the tray; then the UI thread's share while the Speed Test page
+// shows a whole test against a local HTTPS stand-in for the service; then the Live page shown again on
+// an idle link: every sample zero, measured once the minute of earlier samples has scrolled out of the
+// graph. The App runs in the demo host against its made-up meter, under a virtual X server of its own
+// when Xvfb is installed, else on Qt's offscreen platform.
 //   app_cpu_bench [seconds]      each measurement lasts this long, default 30
 #include <poll.h>
 #include <sys/wait.h>
@@ -28,9 +29,11 @@
 #include "engine/app_loader.h"
 #include "engine/engine_view.h"
 #include "engine/event_channel.h"
+#include "engine/meter_protocol.h"
 #include "engine/preferences_store.h"
 #include "host/app/main_window.h"
 #include "host/demo/demo_home.h"
+#include "host/demo/demo_speed_test.h"
 #include "host/demo/fake_meter.h"
 #include "host/demo/first_frame.h"
 
@@ -93,10 +96,12 @@ void measure(const char* what, int seconds, double target, const std::function<b
 // Stands in for the demo meter's live stream: one all-zero sample a second while the App listens.
 class IdleLink {
  public:
-  explicit IdleLink(engine::BinaryMessenger& messenger) : live(messenger, "qor/live") {
+  explicit IdleLink(engine::BinaryMessenger& messenger) : live(messenger, meter_protocol::liveChannel) {
     ticker.setInterval(1000);
     QObject::connect(&ticker, &QTimer::timeout, [this] {
-      if (sink) sink->success(engine::Map{{"rx", 0.0}, {"tx", 0.0}, {"net", "wifi"}});
+      if (sink)
+        sink->success(engine::Map{
+            {meter_protocol::live::rx, 0.0}, {meter_protocol::live::tx, 0.0}, {meter_protocol::live::net, "wifi"}});
     });
     live.setStreamHandler({
         [this](const engine::Value&, engine::EventSink events) -> std::optional<engine::MethodReply> {
@@ -119,6 +124,21 @@ class IdleLink {
   QTimer ticker;
   std::optional<engine::EventSink> sink;
 };
+
+// The UI thread's share of one core while a speed test runs, from the run-test command for `seconds`:
+// latency and both transfers of 6 s each (the stand-in sets the App's shortest test). The worker thread
+// and the local server are left out; the whole process is shown beside it.
+void measureTest(int seconds, double target, FakeMeterPlugin& meter, pid_t uiThread) {
+  const double before = cpuSecondsOfThread(uiThread);
+  const double processBefore = cpuSecondsOfSelf();
+  meter.command("runTest", 0);
+  runFor(seconds * 1000);
+  const double share = 100 * (cpuSecondsOfThread(uiThread) - before) / seconds;
+  std::printf("%-34s %6.2f %% of one core   (target under %.1f %%: %s)\n", "speed test running, UI thread", share,
+              target, share < target ? "met" : "MISSED");
+  std::printf("%-34s %6.2f %% of one core\n", "  the whole process meanwhile",
+              100 * (cpuSecondsOfSelf() - processBefore) / seconds);
+}
 
 }  // namespace
 
@@ -145,6 +165,8 @@ int main(int argc, char** argv) {
     engine::PreferencesStore hostPreferences(engine::PreferencesStore::defaultPath("host"));
     MainWindow window(hostPreferences);
     FakeMeterPlugin meter(window.engineView().registrarFor("MeterPlugin").messenger());
+    const DemoSpeedTest testServer(false);
+    if (testServer.error()) std::fprintf(stderr, "app_cpu_bench: %s\n", qPrintable(*testServer.error()));
     window.show();
 
     std::optional<double> firstFrameMs;
@@ -168,6 +190,15 @@ int main(int argc, char** argv) {
       window.hide();
       runFor(2000);
       measure("window hidden", seconds, 0.5, demoStreaming, x);
+      if (!testServer.error()) {
+        window.show();
+        meter.command("page", 1);
+        runFor(2000);
+        measureTest(12, 10.0, meter, gettid());
+        meter.command("page", 0);
+        window.hide();
+        runFor(2000);
+      }
       // The hidden App has stopped listening; shown again, it listens to the idle link instead.
       IdleLink idle(window.engineView().registrarFor("MeterPlugin").messenger());
       window.show();

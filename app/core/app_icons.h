@@ -14,7 +14,8 @@ class QPainter;
 // "shield-keyhole", "wifi-off", "globe" (network kinds, see networkIcon); "arrow-up", "arrow-down",
 // "share", "copy", "trash", "close", "check", "info", "warning", "refresh", "play", "stop", "download",
 // "arrow-left", "chevron-right", "chevrons-up-down" (actions); "monitor", "sun", "moon" (theme modes);
-// "pen", "bug", "lightbulb", "file-text", "heart", "code" (settings and support rows).
+// "pen", "bug", "lightbulb", "file-text", "heart", "code" (settings and support rows); "stopwatch",
+// "check-circle", "television", "gamepad", "video" (the speed test's phases and ratings).
 namespace AppIcons {
 
 inline constexpr double kDefaultStroke = 2.0;

@@ -20,7 +20,7 @@
 #include "app/features/onboarding/notification_permission_screen.h"
 #include "app/features/settings/settings_screen.h"
 #include "app/features/speedtest/speed_test_controller.h"
-#include "app/features/speedtest/speed_test_launch.h"
+#include "app/features/speedtest/speed_test_screen.h"
 #include "app/shell/navigation.h"
 #include "app/shell/screen_placeholder.h"
 #include "app/shell/side_bar.h"
@@ -45,6 +45,7 @@ QCoro::Task<> startMeterAndRefresh(LiveController& live) {
 
 QWidget* HomeShell::makeAppScreen(int index, QWidget* parent) {
   if (index == 0) return new LiveScreen(parent);
+  if (index == kSpeedTestIndex) return new SpeedTestScreen(parent);
   if (index == kSettingsIndex) return new SettingsScreen(parent);
   const Destination& destination = destinations()[size_t(index)];
   return new ScreenPlaceholder(destination.title, destination.icon, parent);
@@ -104,7 +105,7 @@ void HomeShell::_runTest() {
   _select(kSpeedTestIndex);
   SpeedTestController& test = read<SpeedTestController>(this);
   if (test.busy()) return;
-  ErrorHooks::spawn(SpeedTestLaunch::start(stack->screen(kSpeedTestIndex), read<SettingsController>(this), test));
+  ErrorHooks::spawn(SpeedTestScreen::start(stack->screen(kSpeedTestIndex)));
 }
 
 void HomeShell::_onMenuCommand(const QString& name, std::int64_t arg) {

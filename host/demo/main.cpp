@@ -14,6 +14,7 @@
 #include "host/app/main_window.h"
 #include "host/demo/demo_home.h"
 #include "host/demo/demo_options.h"
+#include "host/demo/demo_speed_test.h"
 #include "host/demo/demo_theme.h"
 #include "host/demo/fake_meter.h"
 #include "host/demo/first_frame.h"
@@ -65,6 +66,21 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (options.pastTests > 0) {
+    if (auto why = seedPastTests(options.pastTests, options.seed.value_or(FakeMeterPlugin::defaultSeed))) {
+      std::fprintf(stderr, "TavelinDemo: %s\n", qPrintable(*why));
+      return 1;
+    }
+  }
+  std::optional<DemoSpeedTest> testServer;
+  if (options.testServer != DemoOptions::TestServer::none) {
+    testServer.emplace(options.testServer == DemoOptions::TestServer::failing);
+    if (testServer->error()) {
+      std::fprintf(stderr, "TavelinDemo: %s\n", qPrintable(*testServer->error()));
+      return 1;
+    }
+  }
+
   engine::PreferencesStore hostPreferences(engine::PreferencesStore::defaultPath("host"));
   MainWindow window(hostPreferences);
   FakeMeterPlugin meter(window.engineView().registrarFor("MeterPlugin").messenger(),
@@ -73,9 +89,12 @@ int main(int argc, char** argv) {
   window.show();
 
   if (options.shot) {
-    takeScreenshot(window, meter, {*options.shot, options.page, options.waitMs});
-  } else if (options.page) {
-    FirstFrame::watch([&meter, page = *options.page] { meter.command("page", page); });
+    takeScreenshot(window, meter, {*options.shot, options.page, options.runTest, options.waitMs});
+  } else if (options.page || options.runTest) {
+    FirstFrame::watch([&meter, page = options.page, run = options.runTest] {
+      if (page) meter.command("page", *page);
+      if (run) meter.command("runTest", 0);
+    });
   }
   if (!window.runApp(engine::AppLoader::defaultPath()) && options.shot) {
     // Once the loop runs, so that it ends at once with the failure.

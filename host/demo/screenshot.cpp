@@ -38,6 +38,7 @@ void takeScreenshot(QWidget& window, FakeMeterPlugin& meter, ScreenshotRequest r
   FirstFrame::watch([target, timeout, &meter, request] {
     timeout->stop();
     if (request.page) meter.command("page", *request.page);
+    if (request.runTest) meter.command("runTest", 0);
     QTimer::singleShot(request.waitMs, [target, path = request.path] {
       if (target) save(*target, path);
     });

@@ -7,6 +7,7 @@
 #include "app/core/app_log.h"
 #include "app/core/error_hooks.h"
 #include "app/core/meter_channel.h"
+#include "app/features/speedtest/local_service.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ namespace {
 constexpr double uploadShownFrom = 0.08;
 
 std::shared_ptr<SpeedTestEngine> serviceEngine(int seconds) {
-  return std::make_shared<SpeedTestEngine>(std::chrono::seconds(seconds));
+  return std::make_shared<SpeedTestEngine>(std::chrono::seconds(seconds), speedTestService());
 }
 
 // A server that could not be reached, as opposed to a fault of the test itself.

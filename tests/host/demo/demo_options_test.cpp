@@ -31,6 +31,16 @@ TEST(DemoOptions, ReadsAScreenshotRequest) {
   EXPECT_EQ(std::get<DemoOptions>(parse({"--shot", "a.png"})).waitMs, DemoOptions::defaultWaitMs);
 }
 
+TEST(DemoOptions, ReadsASpeedTestRun) {
+  const auto parsed = parse({"--test-server", "failing", "--run-test", "--past-tests", "8"});
+  ASSERT_TRUE(std::holds_alternative<DemoOptions>(parsed)) << std::get<QString>(parsed).toStdString();
+  const auto& o = std::get<DemoOptions>(parsed);
+  EXPECT_EQ(o.testServer, DemoOptions::TestServer::failing);
+  EXPECT_TRUE(o.runTest);
+  EXPECT_EQ(o.pastTests, 8);
+  EXPECT_EQ(std::get<DemoOptions>(parse({})).testServer, DemoOptions::TestServer::none);
+}
+
 TEST(DemoOptions, RefusesWhatItCannotDoWithAReason) {
   const struct {
     QStringList args;
@@ -50,6 +60,9 @@ TEST(DemoOptions, RefusesWhatItCannotDoWithAReason) {
       {{"--shot", ""}, "path of the PNG"},
       {{"--shot"}, "shot"},
       {{"--seed", "x"}, "whole number"},
+      {{"--test-server", "real"}, "ok or failing"},
+      {{"--run-test"}, "needs --test-server"},
+      {{"--past-tests", "201"}, "0 to 200"},
       {{"--frobnicate"}, "frobnicate"},
       {{"extra"}, "unexpected argument"},
   };
