@@ -13,6 +13,7 @@
 #include "app/core/settings_controller.h"
 #include "app/core/theme/layout.h"
 #include "app/elements/dialog_frame.h"
+#include "app/features/history/history_screen.h"
 #include "app/features/live/live_controller.h"
 #include "app/features/live/live_screen.h"
 #include "app/features/onboarding/notification_permission_screen.h"
@@ -40,6 +41,7 @@ QCoro::Task<> startMeterAndRefresh(LiveController& live) {
 
 QWidget* HomeShell::makeAppScreen(int index, QWidget* parent) {
   if (index == 0) return new LiveScreen(parent);
+  if (index == 3) return new HistoryScreen(parent);
   const Destination& destination = destinations()[size_t(index)];
   return new ScreenPlaceholder(destination.title, destination.icon, parent);
 }
