@@ -33,18 +33,20 @@ std::variant<QSize, QString> sizeFrom(const QString& text, QSize minimum) {
 }  // namespace
 
 QString DemoOptions::usage() {
-  return "Usage: TavelinDemo [--size WxH] [--theme light|dark] [--page N] [--seed S]\n"
+  return "Usage: TavelinDemo [--size WxH] [--theme light|dark] [--page N] [--seed S] [--results N]\n"
          "       TavelinDemo --shot OUT.png [--size WxH] [--theme light|dark] [--page N] [--wait-ms M] [--seed S]\n"
+         "                   [--results N]\n"
          "Runs Tavelin's App against a made-up meter in a throwaway home; with --shot, saves a PNG of the\n"
-         "window and exits. Pages: 0 Live, 1 Speed Test, 2 Usage, 3 History, 4 Settings.\n";
+         "window and exits. Pages: 0 Live, 1 Speed Test, 2 Usage, 3 History, 4 Settings. --results N stores N\n"
+         "made-up speed-test results (12 unless given).\n";
 }
 
 std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments, QSize minimumSize) {
   QCommandLineParser parser;
   const QCommandLineOption shotOption("shot", "", "file"), sizeOption("size", "", "WxH"),
       themeOption("theme", "", "mode"), pageOption("page", "", "N"), waitOption("wait-ms", "", "ms"),
-      seedOption("seed", "", "S");
-  parser.addOptions({shotOption, sizeOption, themeOption, pageOption, waitOption, seedOption});
+      seedOption("seed", "", "S"), resultsOption("results", "", "N");
+  parser.addOptions({shotOption, sizeOption, themeOption, pageOption, waitOption, seedOption, resultsOption});
   if (!parser.parse(arguments)) return parser.errorText();
   if (!parser.positionalArguments().isEmpty())
     return QString("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
@@ -79,6 +81,11 @@ std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& argumen
     bool ok = false;
     options.seed = parser.value(seedOption).toULongLong(&ok);
     if (!ok) return QString("--seed is a whole number");
+  }
+  if (parser.isSet(resultsOption)) {
+    const auto results = wholeNumber(parser.value(resultsOption), 0, maximumResults);
+    if (!results) return QString("--results is a number of results from 0 to %1").arg(maximumResults);
+    options.results = *results;
   }
   return options;
 }

@@ -11,10 +11,12 @@
 enum class DemoTheme { system, light, dark };
 
 // What TavelinDemo was asked to do: run interactively, or render one screenshot and exit.
-//   TavelinDemo [--size WxH] [--theme light|dark] [--page N] [--seed S]
-//   TavelinDemo --shot out.png [--size WxH] [--theme light|dark] [--page N] [--wait-ms M] [--seed S]
+//   TavelinDemo [--size WxH] [--theme light|dark] [--page N] [--seed S] [--results N]
+//   TavelinDemo --shot out.png [--size WxH] [--theme light|dark] [--page N] [--wait-ms M] [--seed S] [--results N]
 struct DemoOptions {
   static constexpr int defaultWaitMs = 1500;
+  static constexpr int defaultResults = 12;
+  static constexpr int maximumResults = 100000;
 
   std::optional<QString> shot;  // the PNG to write; none for an interactive run
   std::optional<QSize> size;
@@ -22,6 +24,7 @@ struct DemoOptions {
   std::optional<int> page;
   int waitMs = defaultWaitMs;
   std::optional<std::uint64_t> seed;
+  int results = defaultResults;  // stored speed-test results
 
   // `arguments` as QCoreApplication::arguments() gives them, program name first. Gives the reason
   // when they cannot be used. A screenshot without a theme is taken in the light one, so that it does

@@ -14,6 +14,7 @@
 #include "host/app/main_window.h"
 #include "host/demo/demo_home.h"
 #include "host/demo/demo_options.h"
+#include "host/demo/demo_results.h"
 #include "host/demo/demo_theme.h"
 #include "host/demo/fake_meter.h"
 #include "host/demo/first_frame.h"
@@ -65,10 +66,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const std::uint64_t seed = options.seed.value_or(FakeMeterPlugin::defaultSeed);
+  if (auto why = DemoResults::seed(options.results, seed, QDateTime::currentDateTime())) {
+    std::fprintf(stderr, "TavelinDemo: no results history: %s\n", qPrintable(*why));
+    return 1;
+  }
+
   engine::PreferencesStore hostPreferences(engine::PreferencesStore::defaultPath("host"));
   MainWindow window(hostPreferences);
-  FakeMeterPlugin meter(window.engineView().registrarFor("MeterPlugin").messenger(),
-                        options.seed.value_or(FakeMeterPlugin::defaultSeed));
+  FakeMeterPlugin meter(window.engineView().registrarFor("MeterPlugin").messenger(), seed);
   if (options.size) window.resize(*options.size);
   window.show();
 
