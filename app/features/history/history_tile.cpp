@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -123,6 +125,8 @@ void iconText(QPainter& painter, QRectF box, const QString& icon, const QColor& 
 // The tile's content, drawn directly: a tile is built for every result on screen, so it holds no
 // child widgets of its own.
 class TileBody : public QWidget {
+  Q_OBJECT
+
  public:
   TileBody(const SpeedTestResult& result, TestUnit unit) : result(result), unit(unit) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -180,6 +184,48 @@ class TileBody : public QWidget {
   TestUnit unit;
 };
 
+// Screen readers meet a tile as a button that can be pressed or asked for its menu, and its drawn
+// content not at all: the tile's name says everything it shows.
+class TileAccessible : public QAccessibleWidget {
+ public:
+  explicit TileAccessible(HistoryTile* tile) : QAccessibleWidget(tile, QAccessible::Button), tile(tile) {}
+  QAccessible::State state() const override {
+    QAccessible::State result = QAccessibleWidget::state();
+    result.selectable = true;
+    result.selected = tile->isSelected();
+    return result;
+  }
+  QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+      QCoreApplication::sendEvent(tile, &press);
+    } else if (action == showMenuAction()) {
+      emit tile->menuRequested(tile->mapToGlobal(tile->rect().center()));
+    }
+  }
+
+ private:
+  HistoryTile* tile;
+};
+
+class HiddenAccessible : public QAccessibleWidget {
+ public:
+  explicit HiddenAccessible(QWidget* body) : QAccessibleWidget(body, QAccessible::NoRole) {}
+  QAccessible::State state() const override {
+    QAccessible::State result = QAccessibleWidget::state();
+    result.invisible = true;
+    return result;
+  }
+};
+
+QAccessibleInterface* tileAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(HistoryTile::staticMetaObject.className()))
+    return new TileAccessible(static_cast<HistoryTile*>(object));
+  if (className == QLatin1String("TileBody")) return new HiddenAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
 struct FitMemo {
   double width = -1;
   double scale = 0;
@@ -198,6 +244,8 @@ HistoryTile::HistoryTile(SpeedTestResult result, TestUnit unit, std::function<vo
       unit(unit),
       tap(std::move(onTap)),
       selected(selected) {
+  static const bool factoryInstalled = (QAccessible::installFactory(tileAccessible), true);
+  Q_UNUSED(factoryInstalled);
   setFocusPolicy(Qt::StrongFocus);
   setOnTap(tap);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -219,6 +267,10 @@ void HistoryTile::setSelected(bool value) {
     edge = accent;
   }
   setBorderColor(edge);
+  QAccessible::State changed;
+  changed.selected = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 bool HistoryTile::isOneLine() const {
@@ -307,3 +359,5 @@ void HistoryTile::paintEvent(QPaintEvent* event) {
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25), kRadius, kRadius);
 }
+
+#include "history_tile.moc"

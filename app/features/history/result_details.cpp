@@ -43,18 +43,24 @@ QString elidedLines(const QString& text, const QFont& font, double width, int li
 // `maxLines`, cut with an ellipsis.
 class DetailText : public QLabel {
  public:
-  DetailText(QString text, const TextStyle& style, QColor colour, Qt::Alignment alignment, int maxLines,
+  // Without a colour of its own it takes the text colour of the theme it is shown in.
+  DetailText(QString text, const TextStyle& style, std::optional<QColor> colour, Qt::Alignment alignment, int maxLines,
              QWidget* parent = nullptr)
       : QLabel(text, parent), full(std::move(text)), maxLines(maxLines) {
     setFont(style.font(font(), userTextScale()));
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, colour);
-    setPalette(colours);
-    setAlignment(alignment | Qt::AlignVCenter);
+    if (colour) {
+      QPalette colours = palette();
+      colours.setColor(QPalette::WindowText, *colour);
+      setPalette(colours);
+    }
+    setAlignment(alignment | Qt::AlignTop);
     setWordWrap(maxLines > 1);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setAccessibleName(full);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Its width comes from the row; its height follows from the lines that width gives.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(wordWrap());
+    setSizePolicy(policy);
   }
 
  protected:
@@ -116,11 +122,11 @@ QList<ResultDetails::Row> ResultDetails::_rows(const SpeedTestResult& result, Te
 
 ResultDetails::ResultDetails(const SpeedTestResult& result, TestUnit unit, QWidget* parent)
     : QWidget(parent), table(_rows(result, unit)) {
-  const Theme& theme = Theme::of(parent);
+  const TextTheme& type = Theme::of(parent).textTheme;  // the type scale is the same in every theme
   const QString heading = formatDatePattern(result.time, QStringLiteral("EEEE, d MMMM y")) + QStringLiteral(" · ") +
                           formatClock(result.time, systemUses24HourClock());
-  headingLabel = new DetailText(heading, theme.textTheme.titleMedium.withWeight(QFont::Bold),
-                                theme.colorScheme.onSurface, Qt::AlignLeft, 3, this);
+  headingLabel =
+      new DetailText(heading, type.titleMedium.withWeight(QFont::Bold), std::nullopt, Qt::AlignLeft, 3, this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -160,7 +166,6 @@ void ResultDetails::_build() {
     const Row& row = table[i];
     if (i == dividerAfter) rowsColumn->addWidget(divider());
     const std::optional<QColor> colour = tinted(row.tint);
-    const QColor valueColour = colour.value_or(theme.colorScheme.onSurface);
     auto* icon = new AppIcon(row.icon, kIconSize);
     icon->setColor(colour.value_or(theme.mutedText()));
     auto* label = new DetailText(row.label, labelStyle, theme.mutedText(), Qt::AlignLeft, 1);
@@ -171,14 +176,14 @@ void ResultDetails::_build() {
       auto* pair = new QVBoxLayout;
       pair->setSpacing(2);
       pair->addWidget(label);
-      pair->addWidget(new DetailText(row.value, valueStyle, valueColour, Qt::AlignLeft, 2));
+      pair->addWidget(new DetailText(row.value, valueStyle, colour, Qt::AlignLeft, 2));
       line->addLayout(pair, 1);
     } else {
       label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
       labels.append(label);
       line->addWidget(label);
       line->addSpacing(2);  // with the row's spacing, 16 px before the value
-      line->addWidget(new DetailText(row.value, valueStyle, valueColour, Qt::AlignRight, 2), 1);
+      line->addWidget(new DetailText(row.value, valueStyle, colour, Qt::AlignRight, 2), 1);
     }
     rowsColumn->addLayout(line);
   }
