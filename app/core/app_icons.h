@@ -15,7 +15,8 @@ class QPainter;
 // "share", "copy", "trash", "close", "check", "info", "warning", "refresh", "play", "stop", "download",
 // "arrow-left", "chevron-right", "chevrons-up-down" (actions); "monitor", "sun", "moon" (theme modes);
 // "pen", "bug", "lightbulb", "file-text", "heart", "code" (settings and support rows); "stopwatch",
-// "check-circle", "television", "gamepad", "video" (the speed test's phases and ratings).
+// "check-circle", "television", "gamepad", "video" (the speed test's phases and ratings);
+// "database", "server", "history" (the history screen).
 namespace AppIcons {
 
 inline constexpr double kDefaultStroke = 2.0;

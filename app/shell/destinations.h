@@ -13,6 +13,8 @@ struct Destination {
 
 inline constexpr int kDestinationCount = 5;
 inline constexpr int kSpeedTestIndex = 1;
+inline constexpr int kUsageIndex = 2;
+inline constexpr int kHistoryIndex = 3;
 inline constexpr int kSettingsIndex = 4;
 
 // In their fixed order: the index is what commands, shortcuts and badges use.

@@ -15,6 +15,7 @@
 #include "app/core/update_checker.h"
 #include "app/elements/dialog_frame.h"
 #include "app/elements/pushed_page.h"
+#include "app/features/history/history_screen.h"
 #include "app/features/live/live_controller.h"
 #include "app/features/live/live_screen.h"
 #include "app/features/onboarding/notification_permission_screen.h"
@@ -47,6 +48,7 @@ QWidget* HomeShell::makeAppScreen(int index, QWidget* parent) {
   if (index == 0) return new LiveScreen(parent);
   if (index == kSpeedTestIndex) return new SpeedTestScreen(parent);
   if (index == kSettingsIndex) return new SettingsScreen(parent);
+  if (index == kHistoryIndex) return new HistoryScreen(parent);
   const Destination& destination = destinations()[size_t(index)];
   return new ScreenPlaceholder(destination.title, destination.icon, parent);
 }

@@ -8,7 +8,6 @@ namespace {
 constexpr int maximumSide = 8192;
 constexpr int lastPage = 4;
 constexpr int maximumWaitMs = 60000;
-constexpr int maximumPastTests = 200;
 
 std::optional<int> wholeNumber(const QString& text, int low, int high) {
   bool ok = false;
@@ -34,23 +33,24 @@ std::variant<QSize, QString> sizeFrom(const QString& text, QSize minimum) {
 }  // namespace
 
 QString DemoOptions::usage() {
-  return "Usage: TavelinDemo [--size WxH] [--theme light|dark] [--page N] [--seed S]\n"
+  return "Usage: TavelinDemo [--size WxH] [--theme light|dark] [--page N] [--seed S] [--results N]\n"
          "       TavelinDemo --shot OUT.png [--size WxH] [--theme light|dark] [--page N] [--wait-ms M] [--seed S]\n"
+         "                   [--results N]\n"
          "Runs Tavelin's App against a made-up meter in a throwaway home; with --shot, saves a PNG of the\n"
-         "window and exits. Pages: 0 Live, 1 Speed Test, 2 Usage, 3 History, 4 Settings.\n"
+         "window and exits. Pages: 0 Live, 1 Speed Test, 2 Usage, 3 History, 4 Settings. --results N stores N\n"
+         "made-up speed-test results (12 unless given).\n"
          "Speed tests: --test-server ok|failing runs them against a local HTTPS stand-in for the service\n"
-         "(failing: it answers 503); --run-test starts one once the App has drawn; --past-tests N stores N\n"
-         "made-up results first.\n";
+         "(failing: it answers 503); --run-test starts one once the App has drawn.\n";
 }
 
 std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments, QSize minimumSize) {
   QCommandLineParser parser;
   const QCommandLineOption shotOption("shot", "", "file"), sizeOption("size", "", "WxH"),
       themeOption("theme", "", "mode"), pageOption("page", "", "N"), waitOption("wait-ms", "", "ms"),
-      seedOption("seed", "", "S"), serverOption("test-server", "", "mode"), runOption("run-test"),
-      pastOption("past-tests", "", "N");
-  parser.addOptions(
-      {shotOption, sizeOption, themeOption, pageOption, waitOption, seedOption, serverOption, runOption, pastOption});
+      seedOption("seed", "", "S"), resultsOption("results", "", "N"), serverOption("test-server", "", "mode"),
+      runOption("run-test");
+  parser.addOptions({shotOption, sizeOption, themeOption, pageOption, waitOption, seedOption, resultsOption,
+                     serverOption, runOption});
   if (!parser.parse(arguments)) return parser.errorText();
   if (!parser.positionalArguments().isEmpty())
     return QString("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
@@ -86,6 +86,11 @@ std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& argumen
     options.seed = parser.value(seedOption).toULongLong(&ok);
     if (!ok) return QString("--seed is a whole number");
   }
+  if (parser.isSet(resultsOption)) {
+    const auto results = wholeNumber(parser.value(resultsOption), 0, maximumResults);
+    if (!results) return QString("--results is a number of results from 0 to %1").arg(maximumResults);
+    options.results = *results;
+  }
   if (parser.isSet(serverOption)) {
     const QString mode = parser.value(serverOption);
     if (mode != "ok" && mode != "failing") return QString("--test-server is ok or failing, not \"%1\"").arg(mode);
@@ -94,10 +99,5 @@ std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& argumen
   options.runTest = parser.isSet(runOption);
   if (options.runTest && options.testServer == TestServer::none)
     return QString("--run-test needs --test-server: the demo never tests against the real service");
-  if (parser.isSet(pastOption)) {
-    const auto past = wholeNumber(parser.value(pastOption), 0, maximumPastTests);
-    if (!past) return QString("--past-tests is a number from 0 to %1").arg(maximumPastTests);
-    options.pastTests = *past;
-  }
   return options;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -27,7 +26,3 @@ class DemoSpeedTest {
   std::unique_ptr<TestServer> server;
   std::optional<QString> failure;
 };
-
-// Stores `count` made-up past speed-test results, one about every 20 hours back from now, in the
-// App's results database of the demo home, before the App opens it. Gives the reason on failure.
-std::optional<QString> seedPastTests(int count, std::uint64_t seed);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -50,19 +51,34 @@ void copyToClipboard(const ShareItem& item) {
   QApplication::clipboard()->setMimeData(data);
 }
 
+// Tells the user that a choice from the picker failed, and logs it.
+void reportFailure(QWidget* window, const QString& what, const QString& reason) {
+  NativeLog::shared().add("Share " + what + " failed: " + reason);
+  QMessageBox::warning(window, "Tavelin", "Couldn't " + what + ": " + reason);
+}
+
 void saveAs(QWidget* window, const ShareItem& item) {
   const bool isFile = !item.filePath.isEmpty();
   const QString suggested = isFile ? QFileInfo(item.filePath).fileName() : "Tavelin.txt";
-  const QString target = QFileDialog::getSaveFileName(window, "Save", QDir::home().filePath(suggested));
+  const QString filter = isFile ? "PNG image (*.png)" : "Text (*.txt)";
+  QString target = QFileDialog::getSaveFileName(window, "Save", QDir::home().filePath(suggested), filter);
   if (target.isEmpty()) return;
+  const QString suffix = isFile ? "png" : "txt";
+  if (QFileInfo(target).suffix().isEmpty()) target += "." + suffix;
   QSaveFile out(target);
   QByteArray bytes = item.text.toUtf8();
   if (isFile) {
     QFile in(item.filePath);
-    bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    if (!in.open(QIODevice::ReadOnly)) return reportFailure(window, "save the image", in.errorString());
+    bytes = in.readAll();
   }
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-    NativeLog::shared().add("Share save failed: " + out.errorString());
+    reportFailure(window, "save the file", out.errorString());
+}
+
+void openWithViewer(QWidget* window, const ShareItem& item) {
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(item.filePath)))
+    reportFailure(window, "open the image", "no program opens PNG images");
 }
 
 }  // namespace
@@ -73,11 +89,11 @@ bool share(const std::vector<ShareItem>& items, const engine::Value& anchor) {
   auto* picker = new QMenu(window);
   picker->setAttribute(Qt::WA_DeleteOnClose);
   picker->setObjectName("sharePicker");
+  picker->setAccessibleName("Share");
   const ShareItem item = items.front();
   picker->addAction("Copy", [item] { copyToClipboard(item); });
   picker->addAction("Save…", [window, item] { saveAs(window, item); });
-  if (!item.filePath.isEmpty())
-    picker->addAction("Open", [item] { QDesktopServices::openUrl(QUrl::fromLocalFile(item.filePath)); });
+  if (!item.filePath.isEmpty()) picker->addAction("Open", [window, item] { openWithViewer(window, item); });
   const QRect rect = anchorRect(*window, anchor);
   picker->popup(window->mapToGlobal(rect.bottomLeft()));
   return true;

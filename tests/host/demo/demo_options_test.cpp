@@ -15,7 +15,7 @@ std::variant<DemoOptions, QString> parse(QStringList args) {
 
 TEST(DemoOptions, ReadsAScreenshotRequest) {
   const auto parsed = parse({"--shot", "/tmp/x.png", "--size", "420x760", "--theme", "dark", "--page", "4", "--wait-ms",
-                             "0", "--seed", "99"});
+                             "0", "--seed", "99", "--results", "5000"});
   ASSERT_TRUE(std::holds_alternative<DemoOptions>(parsed)) << std::get<QString>(parsed).toStdString();
   const auto& o = std::get<DemoOptions>(parsed);
   EXPECT_EQ(o.shot, "/tmp/x.png");
@@ -24,6 +24,8 @@ TEST(DemoOptions, ReadsAScreenshotRequest) {
   EXPECT_EQ(o.page, 4);
   EXPECT_EQ(o.waitMs, 0);
   EXPECT_EQ(o.seed, 99u);
+  EXPECT_EQ(o.results, 5000);
+  EXPECT_EQ(std::get<DemoOptions>(parse({})).results, DemoOptions::defaultResults);
 
   // A screenshot does not follow the desktop unless told; an interactive run does.
   EXPECT_EQ(std::get<DemoOptions>(parse({"--shot", "a.png"})).theme, DemoTheme::light);
@@ -32,12 +34,12 @@ TEST(DemoOptions, ReadsAScreenshotRequest) {
 }
 
 TEST(DemoOptions, ReadsASpeedTestRun) {
-  const auto parsed = parse({"--test-server", "failing", "--run-test", "--past-tests", "8"});
+  const auto parsed = parse({"--test-server", "failing", "--run-test", "--results", "8"});
   ASSERT_TRUE(std::holds_alternative<DemoOptions>(parsed)) << std::get<QString>(parsed).toStdString();
   const auto& o = std::get<DemoOptions>(parsed);
   EXPECT_EQ(o.testServer, DemoOptions::TestServer::failing);
   EXPECT_TRUE(o.runTest);
-  EXPECT_EQ(o.pastTests, 8);
+  EXPECT_EQ(o.results, 8);
   EXPECT_EQ(std::get<DemoOptions>(parse({})).testServer, DemoOptions::TestServer::none);
 }
 
@@ -62,7 +64,8 @@ TEST(DemoOptions, RefusesWhatItCannotDoWithAReason) {
       {{"--seed", "x"}, "whole number"},
       {{"--test-server", "real"}, "ok or failing"},
       {{"--run-test"}, "needs --test-server"},
-      {{"--past-tests", "201"}, "0 to 200"},
+      {{"--results", "-1"}, "--results is a number"},
+      {{"--results", "100001"}, "--results is a number"},
       {{"--frobnicate"}, "frobnicate"},
       {{"extra"}, "unexpected argument"},
   };

@@ -2,12 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "host/meter/native_log.h"
 #include "host/meter/serial_queue.h"
@@ -110,3 +117,61 @@ TEST(Share, PickerNeedsAWindowAndAnchorsItself) {
   for (QAction* a : pickers.front()->actions()) titles << a->text();
   EXPECT_EQ(titles, QStringList({"Copy", "Save…"}));
 }
+
+namespace {
+
+// Receives what the picker hands to the desktop's viewer.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls.append(url); }
+};
+
+QAction* pickerAction(QMainWindow& window, const QString& title) {
+  const auto pickers = window.findChildren<QMenu*>("sharePicker");
+  if (pickers.isEmpty()) return nullptr;
+  for (QAction* action : pickers.back()->actions())
+    if (action->text() == title) return action;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(Share, PickerCopiesTheImageAsAnImageAndOpensItInTheViewer) {
+  QImage card(90, 60, QImage::Format_ARGB32);
+  card.fill(QColor(255, 109, 0));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(card.save(&buffer, "PNG"));
+  const auto file = Share::writeSharedImage(png, "Speed test 5 Mar 2025 14.05");
+  ASSERT_TRUE(file);
+  QMainWindow window;
+  window.resize(400, 300);
+  window.show();
+  ASSERT_TRUE(Share::share({{{}, *file}}, engine::List{10.0, 20.0, 30.0, 40.0}));
+
+  QAction* copy = pickerAction(window, "Copy");
+  ASSERT_TRUE(copy);
+  copy->trigger();
+  const QImage copied = QApplication::clipboard()->image();
+  ASSERT_FALSE(copied.isNull());
+  EXPECT_EQ(copied.size(), QSize(90, 60));
+  EXPECT_EQ(copied.pixelColor(45, 30), QColor(255, 109, 0));
+
+  OpenedUrls viewer;
+  QDesktopServices::setUrlHandler("file", &viewer, "open");
+  QAction* open = pickerAction(window, "Open");
+  ASSERT_TRUE(open);
+  open->trigger();
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(viewer.urls.size(), 1);
+  EXPECT_EQ(viewer.urls.front().toLocalFile(), *file);
+  EXPECT_TRUE(viewer.urls.front().toLocalFile().endsWith("/Speed test 5 Mar 2025 14.05.png"));
+}
+
+#include "native_support_test.moc"

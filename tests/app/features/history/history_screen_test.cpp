@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/core/clock_style.h"
+#include "app/core/format.h"
+#include "app/elements/action_button.h"
+#include "app/elements/app_message.h"
+#include "app/elements/dialog_frame.h"
+#include "app/features/history/history_parts.h"
+#include "app/features/history/history_tile.h"
+#include "app/features/history/result_details.h"
+#include "app/features/history/tile_list.h"
+#include "app/features/share/share_dialog.h"
+#include "tests/app/features/history/history_fixture.h"
+
+// Lets GoogleTest show texts readably.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+const QSize kNarrow{480, 800};
+const QSize kWide{1200, 800};        // two columns
+const QSize kRoomyNarrow{600, 800};  // the wide variant without room for the details pane
+
+QList<qint64> idsOf(const QList<SpeedTestResult>& results) {
+  QList<qint64> ids;
+  for (const auto& r : results) ids.append(r.id.value_or(-1));
+  return ids;
+}
+
+QMenu* openMenu(HistoryScreen* screen) {
+  QMenu* menu = nullptr;
+  runUntil([&] { return (menu = screen->findChild<QMenu*>("history-tile-menu")) && menu->isVisible(); }, 1000);
+  return menu;
+}
+
+QStringList entries(const QMenu* menu) {
+  QStringList texts;
+  for (const QAction* action : menu->actions()) texts << (action->isSeparator() ? "—" : action->text());
+  return texts;
+}
+
+QString message(HistoryScreen* screen) {
+  const AppMessage* shown = AppMessage::current(screen);
+  return shown ? shown->text() : QString();
+}
+
+}  // namespace
+
+struct HistoryScreenTest : ::testing::Test, HistoryFixture {};
+
+TEST_F(HistoryScreenTest, AveragesAndTheClearDialogCountTestsInTheSingularAndPlural) {
+  struct Case {
+    int stored;
+    QString header;
+    QString dialog;
+  };
+  const std::vector<Case> cases{
+      {1, "Averages · 1 test", "This permanently deletes 1 saved test from this device."},
+      {2, "Averages · 2 tests", "This permanently deletes 2 saved tests from this device."},
+  };
+  for (const Case& c : cases) {
+    awaitTask(history->clear());
+    store(c.stored);
+    open(kNarrow);
+    ASSERT_TRUE(screen->averages());
+    EXPECT_EQ(screen->averages()->header(), c.header);
+    screen->clearButton()->click();
+    DialogFrame* frame = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (frame = window->findChild<DialogFrame*>()) != nullptr; }));
+    QStringList texts;
+    for (const QLabel* label : frame->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.join('\n').contains(c.dialog)) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts.contains("Clear all history?"));
+    frame->finish(-1);  // dismissed: nothing is deleted
+    ASSERT_TRUE(runUntil([&] { return !window->findChild<DialogFrame*>(); }));
+    EXPECT_EQ(history->results().size(), c.stored);
+  }
+  screen->clearButton()->click();
+  DialogFrame* frame = nullptr;
+  ASSERT_TRUE(runUntil([&] { return (frame = window->findChild<DialogFrame*>()) != nullptr; }));
+  EXPECT_EQ(frame->actionButtons().first()->text(), "Clear history");
+  frame->actionButtons().first()->click();
+  ASSERT_TRUE(runUntil([&] { return history->results().isEmpty(); }));
+  ASSERT_TRUE(runUntil([&] { return screen->emptyState() != nullptr; }));
+  EXPECT_TRUE(screen->clearButton()->isHidden());
+}
+
+TEST_F(HistoryScreenTest, DeletingTheShownResultShowsTheNewestAndUndoPutsItBackAtItsPlace) {
+  store(3);
+  open(kWide);
+  ASSERT_TRUE(screen->showsDetailsPane());
+  const SpeedTestResult middle = history->results()[1];
+  const qint64 oldId = *middle.id;
+  HistoryTile* tile = screen->list()->tileFor(oldId);
+  ASSERT_TRUE(tile);
+  QTest::mouseClick(tile, Qt::LeftButton);
+  EXPECT_EQ(screen->selectedId(), oldId);
+  EXPECT_EQ(screen->shownResult()->id, oldId);
+  EXPECT_TRUE(screen->list()->tileFor(oldId)->isSelected());
+
+  tile->setFocus();
+  QTest::keyClick(tile, Qt::Key_Delete);
+  EXPECT_EQ(history->results().size(), 2);
+  EXPECT_FALSE(screen->selectedId());
+  EXPECT_EQ(screen->shownResult()->id, history->results().first().id) << "the newest shows instead";
+  EXPECT_EQ(screen->details()->heading().left(9), "Wednesday");
+  AppMessage* shown = AppMessage::current(screen);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text(), "Test deleted");
+  ASSERT_TRUE(shown->actionButton());
+  EXPECT_EQ(shown->actionButton()->text(), "Undo");
+
+  shown->actionButton()->click();
+  ASSERT_TRUE(runUntil([&] { return history->results().size() == 3; }));
+  EXPECT_EQ(history->results()[1].id, oldId) << "under its old id, at its place by time";
+  EXPECT_EQ(history->results()[1], middle);
+}
+
+TEST_F(HistoryScreenTest, KeysAndTheRightButtonOpenTheTileMenu) {
+  store(2);
+  open(kNarrow);
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const std::vector<Case> cases{
+      {"context-menu key", Qt::Key_Menu, Qt::NoModifier},
+      {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+      {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryTile* tile = screen->list()->tiles().first();
+    tile->setFocus();
+    QTest::keyClick(tile, c.key, c.modifiers);
+    QMenu* menu = openMenu(screen);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(entries(menu), (QStringList{"Copy result", "Share result…", "—", "Delete this test"}));
+    EXPECT_TRUE(menu->geometry().contains(tile->mapToGlobal(tile->rect().center()), true) ||
+                menu->pos() == tile->mapToGlobal(tile->rect().center()));
+    menu->close();
+    drainEvents();
+  }
+  HistoryTile* tile = screen->list()->tiles().last();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), tile->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(tile, &click);
+  QMenu* menu = openMenu(screen);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->pos(), tile->mapToGlobal(QPoint(5, 5)));
+  menu->close();
+}
+
+TEST_F(HistoryScreenTest, TheMenuCopiesTheResultAsTextAndDeletesIt) {
+  store(2);
+  open(kNarrow);
+  const SpeedTestResult newest = history->results().first();
+  HistoryTile* tile = screen->list()->tiles().first();
+  tile->setFocus();
+  QTest::keyClick(tile, Qt::Key_Menu);
+  QMenu* menu = openMenu(screen);
+  ASSERT_TRUE(menu);
+  menu->actions().first()->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), resultAsText(newest, TestUnit::mbps, systemUses24HourClock()));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().split('\n').value(1), "Download: 100.0 Mbps");
+  EXPECT_EQ(message(screen), "Result copied");
+
+  screen->_onMenuChoice(newest, "delete");
+  EXPECT_EQ(idsOf(history->results()), QList<qint64>{*history->results().first().id});
+  EXPECT_EQ(message(screen), "Test deleted");
+}
+
+TEST_F(HistoryScreenTest, BackspaceDeletesTheFocusedTileAndFocusMovesOn) {
+  store(3);
+  open(kNarrow);
+  const QList<SpeedTestResult> before = history->results();
+  HistoryTile* tile = screen->list()->tileFor(*before[0].id);
+  tile->setFocus();
+  QTest::keyClick(tile, Qt::Key_Backspace);
+  EXPECT_EQ(idsOf(history->results()), (QList<qint64>{*before[1].id, *before[2].id}));
+  ASSERT_TRUE(runUntil([&] {
+    auto* focused = qobject_cast<HistoryTile*>(QApplication::focusWidget());
+    return focused && focused->result().id == before[1].id;
+  }));
+}
+
+TEST_F(HistoryScreenTest, ASwipeFromRightToLeftDeletesInTheListOnly) {
+  store(2);
+  open(kNarrow);
+  const qint64 newest = *history->results().first().id;
+  HistoryTile* tile = screen->list()->tileFor(newest);
+  const QPoint start(tile->width() - 10, tile->height() / 2);
+  QTest::mousePress(tile, Qt::LeftButton, {}, start);
+  for (int x = start.x(); x > 10; x -= 20) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, start.y()), tile->mapToGlobal(QPointF(x, start.y())), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(tile, &move);
+  }
+  QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(10, start.y()));
+  ASSERT_TRUE(runUntil([&] { return history->results().size() == 1; }, 3000));
+  EXPECT_NE(history->results().first().id, newest);
+  EXPECT_EQ(message(screen), "Test deleted");
+  EXPECT_FALSE(screen->window()->findChild<DetailsSheet*>()) << "a swipe is no tap";
+
+  // A short drag springs back; a tap opens the details sheet.
+  HistoryTile* left = screen->list()->tiles().first();
+  QTest::mouseClick(left, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_TRUE(runUntil([&] { return screen->window()->findChild<DetailsSheet*>() != nullptr; }));
+}
+
+TEST_F(HistoryScreenTest, TappingATileWithoutRoomForThePaneOpensTheDetailsSheet) {
+  store(2);
+  open(kRoomyNarrow);
+  EXPECT_TRUE(screen->isWide());
+  EXPECT_FALSE(screen->showsDetailsPane());
+  QTest::mouseClick(screen->list()->tiles().first(), Qt::LeftButton);
+  DetailsSheet* sheet = nullptr;
+  ASSERT_TRUE(runUntil([&] { return (sheet = window->findChild<DetailsSheet*>()) != nullptr; }));
+  EXPECT_TRUE(sheet->findChild<ResultDetails*>());
+  auto* share = sheet->findChild<ShareButton*>();
+  ASSERT_TRUE(share);
+  EXPECT_EQ(share->kind(), ActionButton::Kind::tonal);
+  share->click();
+  EXPECT_TRUE(ShareImageDialog::current(screen));
+}
+
+TEST_F(HistoryScreenTest, AnEmptyHistoryShowsItsPlaceholderOnceLoaded) {
+  for (QSize size : {kNarrow, kWide}) {
+    open(size);
+    ASSERT_TRUE(screen->emptyState()) << size.width();
+    EXPECT_TRUE(screen->clearButton()->isHidden());
+    EXPECT_FALSE(screen->list());
+  }
+  EXPECT_DOUBLE_EQ(Empty::pulseAt(0), Empty::kLow);
+  EXPECT_DOUBLE_EQ(Empty::pulseAt(Empty::kPulseMs), Empty::kHigh);
+  EXPECT_DOUBLE_EQ(Empty::pulseAt(2 * Empty::kPulseMs), Empty::kLow);
+}
+
+TEST_F(HistoryScreenTest, TheListBuildsOnlyTheTilesInView) {
+  store(300);
+  open(kNarrow);
+  TileList* list = screen->list();
+  auto* scroll = screen->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  // At most the rows that fit the view, and one cut at each edge.
+  const int rowHeight = list->tiles().first()->height() + TileList::kGap;
+  const int fit = scroll->viewport()->height() / rowHeight + 2;
+  EXPECT_GT(list->tiles().size(), 2);
+  EXPECT_LE(list->tilesBuilt(), fit) << "opening builds only what is seen";
+  QScrollBar* bar = scroll->verticalScrollBar();
+  for (int at = 0; at <= bar->maximum(); at += bar->pageStep() / 3) {
+    bar->setValue(at);
+    EXPECT_LE(list->tiles().size(), fit) << at;
+  }
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(list->tiles().last()->result().id, history->results().last().id);
+  EXPECT_LE(list->tilesBuilt(), 300 + fit) << "each tile is built once as it comes into view";
+}
+
+TEST(HistoryText, TheCopiedTextAndTheDetailsNameTheServerOnlyWhenKnown) {
+  struct Case {
+    const char* name;
+    std::optional<QString> server;
+    std::optional<QString> ip;
+    QString serverLine;
+    bool ipRow;
+  };
+  const std::vector<Case> cases{
+      {"a known data centre", "fra", "203.0.113.7", "Cloudflare · Frankfurt", true},
+      {"a city", "Stockholm", std::nullopt, "Cloudflare · Stockholm", false},
+      {"a code without a city", "XYZ", "203.0.113.7", "Cloudflare · XYZ", true},
+      {"no server", std::nullopt, std::nullopt, "Cloudflare", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpeedTestResult r{
+        5, QDateTime(QDate(2025, 3, 5), QTime(14, 5)), 245.31, 48.1, 12.4, 1.84, "wifi", c.server, c.ip, 300'000'000};
+    const QStringList lines = resultAsText(r, TestUnit::mbps, true).split('\n');
+    EXPECT_EQ(lines,
+              (QStringList{"Tavelin test, 5 March 2025, 14:05", "Download: 245.3 Mbps", "Upload: 48.1 Mbps",
+                           "Ping: 12 ms", "Jitter: 1.8 ms", "Connection: Wi\u2011Fi", "Server: " + c.serverLine}));
+    ResultDetails details(r, TestUnit::mbps);
+    QStringList labels, values;
+    for (const ResultDetails::Row& row : details.rows()) labels << row.label, values << row.value;
+    EXPECT_EQ(labels.contains("IP address"), c.ipRow);
+    EXPECT_EQ(values[labels.indexOf("Server")], c.serverLine);
+    EXPECT_EQ(labels, c.ipRow
+                          ? QStringList({"Download", "Upload", "Ping", "Jitter", "Connection", "Server", "IP address",
+                                         "Data used"})
+                          : QStringList({"Download", "Upload", "Ping", "Jitter", "Connection", "Server", "Data used"}));
+  }
+  SpeedTestResult r{5, QDateTime(QDate(2025, 3, 5), QTime(14, 5)), 245, 48, 12, 2, "mobile", {}, {}, 1};
+  EXPECT_EQ(resultAsText(r, TestUnit::mbps, false).split('\n').first(), "Tavelin test, 5 March 2025, 2:05 PM");
+  EXPECT_EQ(ResultDetails(r, TestUnit::mbps).heading(),
+            "Wednesday, 5 March 2025 · " + formatClock(r.time, systemUses24HourClock()));
+}
+
+TEST(HistoryLayout, TheOneLineLayoutNeedsRoomAboveTheUsersTextScale) {
+  struct Case {
+    double width, scale;
+    bool fits;
+  };
+  for (const Case& c : {Case{150, 1.0, true}, Case{150, 0.8, true}, Case{800, 1.3, true}, Case{300, 2.0, false},
+                        Case{420, 3.0, false}}) {
+    EXPECT_EQ(HistoryTile::_fitsOneLine(c.width, c.scale, TestUnit::mbps), c.fits) << c.width << " at " << c.scale;
+  }
+  const int misses = HistoryTile::_fitsOneLineMisses();
+  HistoryTile::_fitsOneLine(420, 3.0, TestUnit::mbps);
+  HistoryTile::_fitsOneLine(420, 3.0, TestUnit::mbps);
+  EXPECT_EQ(HistoryTile::_fitsOneLineMisses(), misses) << "the same width, scale and unit reuse the answer";
+  HistoryTile::_fitsOneLine(420, 3.0, TestUnit::mbs);
+  EXPECT_EQ(HistoryTile::_fitsOneLineMisses(), misses + 1);
+}
+
+TEST(HistoryLayout, AveragesStackWhenTheirTextsWouldShrinkTooFar) {
+  const QStringList values{"245 Mbps", "48.1 Mbps", "12 ms"};
+  const QStringList labels{"Download", "Upload", "Ping"};
+  QFont font;
+  EXPECT_TRUE(Averages::fitsTiles(font, 1.0, values, labels, 600));
+  EXPECT_FALSE(Averages::fitsTiles(font, 2.5, values, labels, 360));
+}
