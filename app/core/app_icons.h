@@ -12,7 +12,8 @@ class QPainter;
 // colour with any stroke width (in the drawing's 24 units). Names: "pulse-square", "gauge", "pie-chart",
 // "clock", "gear" (navigation); "pulse", "bar-chart"; "wifi", "broadcast", "network-port",
 // "shield-keyhole", "wifi-off", "globe" (network kinds, see networkIcon); "arrow-up", "arrow-down",
-// "share", "copy", "trash", "close", "check", "info", "warning", "refresh", "play", "stop".
+// "share", "copy", "trash", "close", "check", "info", "warning", "refresh", "play", "stop"; "chevron-left",
+// "chevron-right", "calendar", "table" (the usage screen).
 namespace AppIcons {
 
 inline constexpr double kDefaultStroke = 2.0;
