@@ -18,6 +18,7 @@
 #include "app/features/onboarding/notification_permission_screen.h"
 #include "app/features/speedtest/speed_test_controller.h"
 #include "app/features/speedtest/speed_test_launch.h"
+#include "app/features/usage/usage_screen.h"
 #include "app/shell/navigation.h"
 #include "app/shell/screen_placeholder.h"
 #include "app/shell/side_bar.h"
@@ -40,6 +41,7 @@ QCoro::Task<> startMeterAndRefresh(LiveController& live) {
 
 QWidget* HomeShell::makeAppScreen(int index, QWidget* parent) {
   if (index == 0) return new LiveScreen(parent);
+  if (index == 2) return new UsageScreen(parent);
   const Destination& destination = destinations()[size_t(index)];
   return new ScreenPlaceholder(destination.title, destination.icon, parent);
 }
