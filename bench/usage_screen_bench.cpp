@@ -2,16 +2,18 @@
 // frame with the year's bars, over five years of daily rows in a real usage store (SQLite, as the host
 // keeps it) that answers the App's "getUsage" through the real channel. Runs on Qt's offscreen platform.
 //   usage_screen_bench [runs]      default 20; prints the median and the slowest run
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include "app/core/meter_channel.h"
@@ -35,7 +37,19 @@ void seed(UsageStore& store) {
   }
 }
 
-double openOnce() {
+// CPU time of this process in milliseconds: on a busy machine it shows the work apart from the wait.
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Run {
+  double wallMs = 0;
+  double cpuMs = 0;
+};
+
+std::optional<Run> openOnce() {
   QWidget window;
   applyTheme(&window, buildTheme(QColor::fromRgba(kDefaultAccent), Brightness::light));
   window.resize(1120, 760);
@@ -43,15 +57,22 @@ double openOnce() {
   layout->setContentsMargins(0, 0, 0, 0);
   QElapsedTimer clock;
   clock.start();
+  const double cpuStart = cpuMs();
   auto* screen = new UsageScreen(&window);
   screen->_setQuery(screen->query().withPeriod(UsagePeriod::year));
   layout->addWidget(screen);
   window.show();
-  const bool loaded = QTest::qWaitFor(
-      [&] { return !screen->isLoading() && screen->buckets().size() == 12 && screen->chartCard()->isVisible(); }, 5000);
-  if (!loaded) return -1;
+  // Events are handled as they come, without the polling pauses of a test wait.
+  QElapsedTimer limit;
+  limit.start();
+  const auto shown = [&] {
+    return !screen->isLoading() && screen->buckets().size() == 12 && screen->chartCard()->isVisible();
+  };
+  while (!shown() && limit.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const bool loaded = shown();
+  if (!loaded) return std::nullopt;
   window.grab();  // the first complete frame
-  return double(clock.nsecsElapsed()) / 1e6;
+  return Run{double(clock.nsecsElapsed()) / 1e6, cpuMs() - cpuStart};
 }
 
 }  // namespace
@@ -76,20 +97,22 @@ int main(int argc, char** argv) {
       });
   MeterChannel::attach(*appEnd);
 
-  std::vector<double> times;
+  std::vector<double> wall, cpu;
   for (int i = 0; i < runs; ++i) {
-    const double ms = openOnce();
-    if (ms < 0) {
+    const std::optional<Run> run = openOnce();
+    if (!run) {
       std::fprintf(stderr, "usage_screen_bench: the year did not load\n");
       return 1;
     }
-    times.push_back(ms);
+    wall.push_back(run->wallMs);
+    cpu.push_back(run->cpuMs);
   }
   MeterChannel::detach();
-  std::sort(times.begin(), times.end());
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
   std::printf(
-      "usage page, year view over %d years of days: first complete frame median %.1f ms, slowest %.1f ms "
-      "(%d runs)\n",
-      kYears, times[times.size() / 2], times.back(), runs);
+      "usage page, year view over %d years of days, first complete frame (%d runs): median %.1f ms, "
+      "slowest %.1f ms; CPU time median %.1f ms, slowest %.1f ms\n",
+      kYears, runs, wall[wall.size() / 2], wall.back(), cpu[cpu.size() / 2], cpu.back());
   return 0;
 }

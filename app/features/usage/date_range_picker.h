@@ -21,8 +21,8 @@ class DateRangePicker : public QWidget {
  public:
   static constexpr int kHeaderHeight = 40;
   static constexpr int kWeekdayHeight = 24;
-  static constexpr int kCellHeight = 38;
-  static constexpr int kFooterHeight = 28;
+  static constexpr int kCellHeight = 34;
+  static constexpr int kFooterHeight = 24;
 
   DateRangePicker(QDate first, QDate last, std::optional<DateRange> initial, QWidget* parent = nullptr);
 

@@ -49,8 +49,10 @@ UsageChartCard::UsageChartCard(std::function<void(int)> onSelect, QWidget* paren
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
+  line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   layout->addWidget(line);
   layout->addWidget(bars);
+  layout->addStretch();
 }
 
 void UsageChartCard::setChartHeight(int height) { bars->setFixedHeight(height); }

@@ -238,7 +238,6 @@ void PeriodNavigator::setQuery(const UsageQuery& query) {
   custom = query.period() == UsagePeriod::custom;
   previous->setEnabled(!custom);
   next->setEnabled(query.canGoNext());
-  title->setEnabled(custom);
   title->setFocusPolicy(custom ? Qt::StrongFocus : Qt::NoFocus);
   title->setCursor(custom ? Qt::PointingHandCursor : Qt::ArrowCursor);
   const QString text = query.title();

@@ -185,9 +185,11 @@ UsagePeriodTable::UsagePeriodTable(QWidget* parent)
     for (int n = 0; n < rows.size(); ++n)
       rows[n]->setOpacity(std::clamp((elapsed - kStaggerMs * std::min(n, kStaggerCap)) / kFadeMs, 0.0, 1.0));
   });
+  _rebuild();
 }
 
 void UsagePeriodTable::setInputs(Inputs inputs) {
+  if (inputs == in) return;
   const bool reset = inputs.title != in.title || inputs.filter != in.filter || inputs.showHotspot != in.showHotspot;
   in = std::move(inputs);
   if (reset) {

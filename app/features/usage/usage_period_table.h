@@ -46,6 +46,8 @@ class UsagePeriodTable : public GlassCard {
     bool showHotspot = false;
     QDate today = QDate::currentDate();
     QString title;  // the period's title; a new title, filter or hotspot flag resets sorting and hiding
+
+    bool operator==(const Inputs&) const = default;
   };
 
   static constexpr int kFadeMs = 250;

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -39,7 +38,7 @@ UsageScreen::UsageScreen(QWidget* parent)
       filters(new NetFilterChips(this)),
       summary(new SummaryCard(this)),
       contentBox(new QWidget(this)),
-      contentStack(new QStackedLayout(contentBox)),
+      contentLayout(new QVBoxLayout(contentBox)),
       spinner(new UsageSpinner),
       chartPanel(new UsageChartCard([this](int bar) { _select(bar); })),
       tablePanel(new UsagePeriodTable),
@@ -69,10 +68,12 @@ UsageScreen::UsageScreen(QWidget* parent)
   headerRow->addWidget(toggle);
 
   spinner->setFixedHeight(kSpinnerHeight);
-  contentStack->setContentsMargins(0, 0, 0, 0);
-  contentStack->addWidget(spinner);
-  contentStack->addWidget(chartPanel);
-  contentStack->addWidget(tablePanel);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* page :
+       {static_cast<QWidget*>(spinner), static_cast<QWidget*>(chartPanel), static_cast<QWidget*>(tablePanel)}) {
+    contentLayout->addWidget(page);
+    page->hide();
+  }
   contentFade->setEnabled(false);
   contentBox->setGraphicsEffect(contentFade);
   contentSwitch.setStartValue(0.0);
@@ -367,15 +368,12 @@ void UsageScreen::_showContent() {
   QWidget* wanted = loading && loaded.empty()         ? static_cast<QWidget*>(spinner)
                     : currentView == UsageView::table ? static_cast<QWidget*>(tablePanel)
                                                       : static_cast<QWidget*>(chartPanel);
-  if (contentStack->currentWidget() == wanted) return;
-  const bool first = contentStack->currentWidget() == nullptr;
-  contentStack->setCurrentWidget(wanted);
-  // Only the current page takes room, so the content is as tall as what it shows.
-  for (QWidget* page :
-       {static_cast<QWidget*>(spinner), static_cast<QWidget*>(chartPanel), static_cast<QWidget*>(tablePanel)})
-    page->setSizePolicy(page->sizePolicy().horizontalPolicy(),
-                        page == wanted ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-  contentBox->updateGeometry();
+  if (shownContent == wanted) return;
+  // Hidden pages take no room, so the content is as tall as what it shows.
+  const bool first = shownContent == nullptr;
+  if (shownContent) shownContent->hide();
+  wanted->show();
+  shownContent = wanted;
   if (first || FramePacing::reducedMotion()) return;
   contentFade->setOpacity(0);
   contentFade->setEnabled(true);

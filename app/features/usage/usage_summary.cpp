@@ -199,6 +199,8 @@ void LegendList::_build() {
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* value = new FittedLabel(entry.value, valueStyle(), oneLine ? Qt::AlignRight : Qt::AlignLeft);
+    // On one line the value keeps its natural width and the label takes what is left.
+    if (oneLine) value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     grid->addWidget(new Dot(entry.dot), row, 0, Qt::AlignVCenter);
     grid->addWidget(label, row, 1);
     if (oneLine) {

@@ -74,12 +74,14 @@ struct UsageScreenTest : ::testing::Test {
     drainEvents(100);  // showing the window activates the App, which refreshes the page quietly
   }
 
-  // Waits for a usage call after the last one answered and answers the newest call.
-  void answerNewest(List days) {
+  // Waits for a usage call after the last one answered, then answers every open call with `days`, also
+  // those made meanwhile (a refresh when the App became active).
+  void answerNewest(const List& days) {
     ASSERT_TRUE(runUntil([&] { return pending.size() > answered; }));
-    pending.back().success(Value(std::move(days)));
-    answered = pending.size();
-    drainEvents();
+    while (answered < pending.size()) {
+      while (answered < pending.size()) pending[answered++].success(Value(days));
+      drainEvents();
+    }
   }
 
   // Waits until `count` usage calls have been made.

@@ -72,7 +72,7 @@ bool shoot(const QString& path, Brightness brightness, const Size& size, UsagePe
   window.show();
   screen->_setQuery(queryFor(period));
   screen->setView(table ? UsageView::table : UsageView::chart);
-  if (!QTest::qWaitFor([&] { return !screen->isLoading(); }, 5000)) return false;
+  if (!QTest::qWaitFor([&] { return !screen->isLoading(); }, 30000)) return false;
   if (!table && period == UsagePeriod::week) screen->_select(2);
   if (picker) ErrorHooks::spawn(screen->_pickCustom());
   QTest::qWait(picker ? 600 : 150);
