@@ -116,7 +116,9 @@ QStringList UsageBarChart::_labels(const Inputs& inputs) {
   const int k = n > 12 ? (n + 6) / 7 : 1;
   QStringList result;
   for (int i = 0; i < n; ++i) {
-    if (i % k != 0 && i != n - 1) {
+    // A k-th label right before the last one would run into it: the last bar's label wins.
+    const bool crowded = i != n - 1 && n - 1 - i < (k + 1) / 2;
+    if ((i % k != 0 && i != n - 1) || crowded) {
       result.append(QString());
       continue;
     }

@@ -48,6 +48,13 @@ TEST(UsageBarChartLabels, WeekMonthAndYear) {
     EXPECT_EQ(labels[i], i % 5 == 0 ? QString::number(i + 1) : QString()) << "bar " << i;
   }
 
+  UsageBarChart::Inputs range;  // 38 days, k = 6: the 36th label would run into the last one
+  range.buckets = days(QDate(2025, 3, 1), std::vector<std::int64_t>(38, kMB));
+  const QStringList rangeLabels = UsageBarChart::_labels(range);
+  EXPECT_EQ(rangeLabels[30], "31");
+  EXPECT_EQ(rangeLabels[36], QString());
+  EXPECT_EQ(rangeLabels[37], "7");
+
   UsageBarChart::Inputs year;
   year.buckets = months(2025);
   EXPECT_EQ(UsageBarChart::_labels(year), QStringList({"J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"}));
