@@ -13,10 +13,11 @@ class QPainter;
 // "clock", "gear" (navigation); "pulse", "bar-chart"; "wifi", "broadcast", "network-port",
 // "shield-keyhole", "wifi-off", "globe" (network kinds, see networkIcon); "arrow-up", "arrow-down",
 // "share", "copy", "trash", "close", "check", "info", "warning", "refresh", "play", "stop", "download",
-// "arrow-left", "chevron-right", "chevrons-up-down" (actions); "monitor", "sun", "moon" (theme modes);
+// "arrow-left", "chevron-left", "chevron-right", "chevrons-up-down" (actions); "monitor", "sun", "moon" (theme modes);
 // "pen", "bug", "lightbulb", "file-text", "heart", "code" (settings and support rows); "stopwatch",
 // "check-circle", "television", "gamepad", "video" (the speed test's phases and ratings);
-// "database", "server", "history" (the history screen).
+// "database", "server", "history" (the history screen);
+// "calendar", "table" (the usage screen).
 namespace AppIcons {
 
 inline constexpr double kDefaultStroke = 2.0;

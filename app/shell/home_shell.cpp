@@ -22,6 +22,7 @@
 #include "app/features/settings/settings_screen.h"
 #include "app/features/speedtest/speed_test_controller.h"
 #include "app/features/speedtest/speed_test_screen.h"
+#include "app/features/usage/usage_screen.h"
 #include "app/shell/navigation.h"
 #include "app/shell/screen_placeholder.h"
 #include "app/shell/side_bar.h"
@@ -49,6 +50,7 @@ QWidget* HomeShell::makeAppScreen(int index, QWidget* parent) {
   if (index == kSpeedTestIndex) return new SpeedTestScreen(parent);
   if (index == kSettingsIndex) return new SettingsScreen(parent);
   if (index == kHistoryIndex) return new HistoryScreen(parent);
+  if (index == kUsageIndex) return new UsageScreen(parent);
   const Destination& destination = destinations()[size_t(index)];
   return new ScreenPlaceholder(destination.title, destination.icon, parent);
 }

@@ -36,19 +36,28 @@ bool DemoUsage::hasHistory(QDate date) const {
 }
 
 bool DemoUsage::mobileDay(QDate date) const {
-  // About one day in five, more often at weekends, as on trips and away from home.
+  // About one day in ten, more often at weekends, as on trips.
   auto generator = generatorFor(seed, date.toJulianDay());
-  const double chance = date.dayOfWeek() >= 6 ? 0.45 : 0.12;
+  const double chance = date.dayOfWeek() >= 6 ? 0.25 : 0.06;
   return uniform(generator, 0, 1) < chance;
+}
+
+bool DemoUsage::awayDay(QDate date) const {
+  const qint64 daysAgo = date.daysTo(now.date());
+  return (daysAgo >= 100 && daysAgo < 114) || (daysAgo >= 230 && daysAgo < 237);
 }
 
 Usage DemoUsage::hour(const QDateTime& hour) const {
   const QDateTime start = startOfHour(hour);
-  if (!hasHistory(start.date()) || start > now) return {};
+  if (!hasHistory(start.date()) || start > now || awayDay(start.date())) return {};
   const QDate date = start.date();
   auto dayGenerator = generatorFor(seed, date.toJulianDay() * 31 + 7);
-  // Some days are heavy (downloads, updates), most are ordinary.
-  const double dayScale = uniform(dayGenerator, 0.4, 1.2) * (uniform(dayGenerator, 0, 1) < 0.1 ? 3 : 1);
+  // Some days are heavy (downloads, updates), most are ordinary; weekends stream more; and one day
+  // dwarfs every other.
+  const double weekday = date.dayOfWeek() >= 6 ? 1.6 : 1.0;
+  const double outlier = date.daysTo(now.date()) == outlierDaysAgo ? 12 : 1;
+  const double dayScale =
+      uniform(dayGenerator, 0.4, 1.2) * (uniform(dayGenerator, 0, 1) < 0.1 ? 3 : 1) * weekday * outlier;
   auto generator = generatorFor(seed, date.toJulianDay() * 24 + start.time().hour());
   const double download = 400.0 * mebibyte * dayScale * hourWeight[start.time().hour()] * uniform(generator, 0.5, 1.5);
   const double upload = download * uniform(generator, 0.05, 0.15);

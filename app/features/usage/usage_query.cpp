@@ -14,12 +14,6 @@ QDate firstOfMonth(QDate day) { return QDate(day.year(), day.month(), 1); }
 
 QDate lastOfMonth(QDate day) { return firstOfMonth(day).addMonths(1).addDays(-1); }
 
-// Noon, not midnight: in a zone whose daylight-saving change falls at midnight, that midnight does not
-// exist, while noon is on the same calendar day everywhere.
-QString formatDay(QDate day, const QString& pattern) {
-  return formatDatePattern(QDateTime(day, QTime(12, 0)), pattern);
-}
-
 int monthIndex(QDate day) { return day.year() * 12 + day.month() - 1; }
 
 }  // namespace
@@ -130,8 +124,38 @@ std::int64_t UsageBucket::total(NetFilter filter) const {
   return mobileRx + mobileTx + wifiRx + wifiTx;
 }
 
+std::int64_t UsageBucket::received(NetFilter filter) const {
+  switch (filter) {
+    case NetFilter::mobile:
+      return mobileRx;
+    case NetFilter::wifi:
+      return wifiRx;
+    case NetFilter::all:
+      break;
+  }
+  return mobileRx + wifiRx;
+}
+
+std::int64_t UsageBucket::sent(NetFilter filter) const {
+  switch (filter) {
+    case NetFilter::mobile:
+      return mobileTx;
+    case NetFilter::wifi:
+      return wifiTx;
+    case NetFilter::all:
+      break;
+  }
+  return mobileTx + wifiTx;
+}
+
 QString UsageBucket::label() const {
   return formatDay(start, monthly ? QStringLiteral("MMM y") : QStringLiteral("EEE, d MMM"));
+}
+
+// Noon, not midnight: in a zone whose daylight-saving change falls at midnight, that midnight does not
+// exist, while noon is on the same calendar day everywhere.
+QString formatDay(QDate day, const QString& pattern) {
+  return formatDatePattern(QDateTime(day, QTime(12, 0)), pattern);
 }
 
 std::vector<UsageBucket> bucketize(const std::vector<DailyUsage>& days, const UsageQuery& query) {

@@ -80,11 +80,16 @@ struct UsageBucket {
   std::int64_t wifiTx = 0;
 
   std::int64_t total(NetFilter filter) const;
+  std::int64_t received(NetFilter filter) const;
+  std::int64_t sent(NetFilter filter) const;
   // "Mar 2025" for a month, "Mon, 3 Mar" for a day.
   QString label() const;
 
   bool operator==(const UsageBucket&) const = default;
 };
+
+// A calendar day in a Unicode date pattern ("EEE d MMM") of the App's locale.
+QString formatDay(QDate day, const QString& pattern);
 
 // One bucket per day (or per month when the query groups by month) over the query's range, in date
 // order, with the records summed in; days without a record stay empty, records outside are skipped.
