@@ -1,5 +1,6 @@
 #include "app/elements/icon_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "app/core/app_icons.h"
@@ -35,4 +36,12 @@ void IconButton::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
   }
+}
+
+void IconButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 
 // A round button 40 across showing one line icon, named by its tooltip (for pointer and screen reader
-// alike); dimmed while disabled, ringed while it has keyboard focus.
+// alike); dimmed while disabled, ringed while it has keyboard focus. Enter and Return press it as Space does.
 class IconButton : public QAbstractButton {
   Q_OBJECT
 
@@ -15,6 +15,7 @@ class IconButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QString iconName;

@@ -5,15 +5,17 @@
 #include <QVBoxLayout>
 
 #include "app/core/format.h"
-#include "app/features/speedtest/action_button.h"
 #include "app/features/speedtest/quality_row.h"
+#include "app/features/speedtest/rounded_action_button.h"
 #include "app/features/speedtest/speed_test_text.h"
 
-DoneActions::DoneActions(bool hasResult, std::function<void()> onTestAgain, QWidget* parent)
+DoneActions::DoneActions(bool hasResult, std::function<void()> onTestAgain,
+                         std::function<void(QWidget* anchor)> onShare, QWidget* parent)
     : QWidget(parent),
       resultSaved(hasResult),
-      again(new ActionButton(QStringLiteral("refresh"), tr("Test again"), ActionButton::Look::outlined)),
-      shareButton(new ActionButton(QStringLiteral("share"), tr("Share result"), ActionButton::Look::filled)) {
+      again(new RoundedActionButton(QStringLiteral("refresh"), tr("Test again"), RoundedActionButton::Look::outlined)),
+      shareButton(
+          new RoundedActionButton(QStringLiteral("share"), tr("Share result"), RoundedActionButton::Look::filled)) {
   setObjectName(QStringLiteral("test-done-actions"));
   again->setObjectName(QStringLiteral("test-again"));
   shareButton->setObjectName(QStringLiteral("test-share"));
@@ -24,10 +26,9 @@ DoneActions::DoneActions(bool hasResult, std::function<void()> onTestAgain, QWid
   row->addWidget(again);
   row->addWidget(shareButton);
   row->addStretch();
-  // Sharing needs the saved result and the share dialog. The dialog is not part of the App yet: until
-  // it is connected to `share()`'s clicks, the button stays hidden even when a result exists.
-  shareButton->setVisible(false);
+  shareButton->setVisible(hasResult);
   connect(again, &QAbstractButton::clicked, this, std::move(onTestAgain));
+  connect(shareButton, &QAbstractButton::clicked, this, [this, onShare = std::move(onShare)] { onShare(shareButton); });
 }
 
 DoneFooter::DoneFooter(const std::optional<SpeedTestResult>& result, QWidget* parent) : QWidget(parent) {

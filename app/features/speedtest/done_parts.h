@@ -7,13 +7,12 @@
 
 #include "app/data/speed_test_result.h"
 
-class ActionButton;
+class RoundedActionButton;
 class QLabel;
 class QualityRow;
 
 // Under the ring after a test: "Test again" and, when the result was saved, "Share result", centred
-// and 10 px apart. Sharing is offered only once the share dialog exists: until then the button is
-// made but stays hidden, and `onShare` is where the dialog will be opened.
+// and 10 px apart. `onShare` is given the share button, where the share dialog anchors.
 class DoneActions : public QWidget {
   Q_OBJECT
 
@@ -21,17 +20,18 @@ class DoneActions : public QWidget {
   static constexpr int kSpacing = 10;
   static constexpr int kTopGap = 16;
 
-  DoneActions(bool hasResult, std::function<void()> onTestAgain, QWidget* parent = nullptr);
+  DoneActions(bool hasResult, std::function<void()> onTestAgain, std::function<void(QWidget* anchor)> onShare,
+              QWidget* parent = nullptr);
 
-  ActionButton* testAgain() const { return again; }
-  ActionButton* share() const { return shareButton; }
+  RoundedActionButton* testAgain() const { return again; }
+  RoundedActionButton* share() const { return shareButton; }
   // Whether there is a saved result to share.
   bool hasResult() const { return resultSaved; }
 
  private:
   bool resultSaved;
-  ActionButton* again;
-  ActionButton* shareButton;
+  RoundedActionButton* again;
+  RoundedActionButton* shareButton;
 };
 
 // The bottom control after a test: the quality badges of the saved result and, 10 px below, the

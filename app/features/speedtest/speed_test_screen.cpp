@@ -25,12 +25,13 @@
 #include "app/elements/word_wrap_text.h"
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
-#include "app/features/speedtest/action_button.h"
+#include "app/features/share/share_dialog.h"
 #include "app/features/speedtest/done_parts.h"
 #include "app/features/speedtest/metric_strip.h"
 #include "app/features/speedtest/phase_cards.h"
 #include "app/features/speedtest/recent_tests.h"
 #include "app/features/speedtest/reveal.h"
+#include "app/features/speedtest/rounded_action_button.h"
 #include "app/features/speedtest/speed_test_launch.h"
 #include "app/features/speedtest/speed_test_text.h"
 #include "app/features/speedtest/test_ring.h"
@@ -273,12 +274,19 @@ void SpeedTestScreen::_refresh() {
   else
     card->showValues(test, unit, results.isEmpty() ? std::nullopt : std::optional(results.front()));
   if (phase != seenPhase) {
-    actions->setContent(phase == TestPhase::done ? new DoneActions(test.lastResult().has_value(), [this] { _start(); })
+    actions->setContent(phase == TestPhase::done ? new DoneActions(
+                                                       test.lastResult().has_value(), [this] { _start(); },
+                                                       [this](QWidget* anchor) { _share(anchor); })
                                                  : nullptr);
     if (phase == TestPhase::latency && seenPhase) QTimer::singleShot(0, this, [this] { _scrollToTop(); });
   }
   _showBottom(test);
   seenPhase = phase;
+}
+
+void SpeedTestScreen::_share(QWidget* anchor) {
+  const auto& result = read<SpeedTestController>(this).lastResult();
+  if (result) showShareResult(anchor, *result, read<SettingsController>(this).testUnit());
 }
 
 void SpeedTestScreen::_showHeader(const SpeedTestController& test) {
@@ -307,7 +315,7 @@ void SpeedTestScreen::_showBottom(const SpeedTestController& test) {
       content->setFixedHeight(0);
       break;
     case Bottom::cancel: {
-      auto* cancel = new ActionButton(QStringLiteral("close"), tr("Cancel"), ActionButton::Look::plain);
+      auto* cancel = new RoundedActionButton(QStringLiteral("close"), tr("Cancel"), RoundedActionButton::Look::plain);
       cancel->setObjectName(QStringLiteral("test-cancel"));
       connect(cancel, &QAbstractButton::clicked, this, [this] { read<SpeedTestController>(this).cancel(); });
       content = centred(cancel);
@@ -320,7 +328,8 @@ void SpeedTestScreen::_showBottom(const SpeedTestController& test) {
       break;
     }
     case Bottom::tryAgain: {
-      auto* again = new ActionButton(QStringLiteral("refresh"), tr("Try again"), ActionButton::Look::filled);
+      auto* again =
+          new RoundedActionButton(QStringLiteral("refresh"), tr("Try again"), RoundedActionButton::Look::filled);
       again->setObjectName(QStringLiteral("test-try-again"));
       connect(again, &QAbstractButton::clicked, this, [this] { _start(); });
       content = centred(again);

@@ -10,7 +10,7 @@
 #include "app/elements/entrance.h"
 #include "app/features/speedtest/speed_test_controller.h"
 
-class ActionButton;
+class RoundedActionButton;
 class MetricStrip;
 class PhaseCard;
 class Pill;
@@ -85,6 +85,7 @@ class SpeedTestScreen : public QWidget {
   void _showBottom(const SpeedTestController& test);
   void _scrollToTop();
   void _start();
+  void _share(QWidget* anchor);
 
   QScrollArea* scroll;
   QWidget* header;

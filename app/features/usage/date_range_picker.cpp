@@ -14,6 +14,7 @@
 #include "app/core/theme/layout.h"
 #include "app/core/theme/theme.h"
 #include "app/elements/app_dialog.h"
+#include "app/elements/icon_button.h"
 #include "app/features/usage/usage_controls.h"
 
 namespace {

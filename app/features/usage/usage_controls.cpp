@@ -12,6 +12,7 @@
 #include "app/core/app_icons.h"
 #include "app/core/theme/layout.h"
 #include "app/core/theme/theme.h"
+#include "app/elements/icon_button.h"
 #include "app/elements/one_line_text.h"
 #include "app/elements/value_switcher.h"
 
@@ -343,38 +344,4 @@ ViewToggle::ViewToggle(QWidget* parent)
 void ViewToggle::setTable(bool table) {
   chartSegment->setSelected(!table);
   tableSegment->setSelected(table);
-}
-
-// ---- IconButton
-
-IconButton::IconButton(const QString& icon, const QString& name, QWidget* parent)
-    : QAbstractButton(parent), iconName(icon) {
-  setAccessibleName(name);
-  setToolTip(name);
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void IconButton::paintEvent(QPaintEvent*) {
-  const Theme& theme = Theme::of(this);
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QColor colour = isEnabled() ? theme.colorScheme.onSurface : withOpacity(theme.mutedText(), 0.35);
-  if (isEnabled() && (underMouse() || isDown())) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(theme.colorScheme.onSurface, isDown() ? 0.12 : 0.06));
-    painter.drawEllipse(QRectF(rect()));
-  }
-  const double side = 20;
-  AppIcons::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), iconName, colour, 2);
-  paintFocusRing(painter, this, height() / 2.0);
-}
-
-void IconButton::keyPressEvent(QKeyEvent* event) {
-  if (isActivateKey(event) && !event->isAutoRepeat()) {
-    click();
-    return;
-  }
-  QAbstractButton::keyPressEvent(event);
 }

@@ -140,19 +140,3 @@ class ViewToggle : public QWidget {
   ChoiceChip* chartSegment;
   ChoiceChip* tableSegment;
 };
-
-// A round icon button with a tooltip and an accessible name.
-class IconButton : public QAbstractButton {
-  Q_OBJECT
-
- public:
-  IconButton(const QString& icon, const QString& name, QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {36, 36}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  QString iconName;
-};

@@ -19,7 +19,9 @@
 #include "app/core/meter_channel.h"
 #include "app/core/theme/layout.h"
 #include "app/core/theme/theme.h"
+#include "app/elements/icon_button.h"
 #include "app/elements/word_wrap_text.h"
+#include "app/features/share/share_dialog.h"
 #include "app/features/usage/date_range_picker.h"
 #include "app/features/usage/usage_chart_card.h"
 #include "app/features/usage/usage_controls.h"
@@ -52,11 +54,9 @@ UsageScreen::UsageScreen(QWidget* parent)
   summary->setObjectName(QStringLiteral("usage-summary"));
   for (QWidget* piece : _pieces()) piece->setSizePolicy(QSizePolicy::Ignored, piece->sizePolicy().verticalPolicy());
 
-  // The share dialog is not built yet: the button stays hidden until a receiver of shareRequested
-  // shows it (showShareUsage with the buckets, effectiveFilter(), query().groupByMonth(),
-  // showHotspot() and query().title()).
-  share->hide();
-  connect(share, &QAbstractButton::clicked, this, &UsageScreen::shareRequested);
+  connect(share, &QAbstractButton::clicked, this, [this] {
+    showShareUsage(share, loaded, effectiveFilter(), currentQuery.groupByMonth(), showHotspot(), currentQuery.title());
+  });
 
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);

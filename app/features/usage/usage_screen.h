@@ -90,12 +90,8 @@ class UsageScreen : public QWidget {
   SummaryCard* summaryCard() const { return summary; }
   UsageChartCard* chartCard() const { return chartPanel; }
   UsagePeriodTable* table() const { return tablePanel; }
-  // The share button: hidden until the usage-share dialog is wired to `shareRequested`.
+  // Opens the usage-share dialog for the period on screen.
   IconButton* shareButton() const { return share; }
-
- signals:
-  // The share button was pressed; the receiver shows the usage-share dialog.
-  void shareRequested();
 
  protected:
   bool event(QEvent* event) override;

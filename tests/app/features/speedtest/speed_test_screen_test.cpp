@@ -16,7 +16,7 @@
 #include "app/core/settings_controller.h"
 #include "app/elements/area_chart.h"
 #include "app/features/live/live_controller.h"
-#include "app/features/speedtest/action_button.h"
+#include "app/features/share/share_dialog.h"
 #include "app/features/speedtest/done_parts.h"
 #include "app/features/speedtest/go_circle.h"
 #include "app/features/speedtest/metric_strip.h"
@@ -25,6 +25,7 @@
 #include "app/features/speedtest/recent_tests.h"
 #include "app/features/speedtest/reveal.h"
 #include "app/features/speedtest/ring_center.h"
+#include "app/features/speedtest/rounded_action_button.h"
 #include "app/features/speedtest/speed_test_screen.h"
 #include "app/features/speedtest/test_ring.h"
 #include "tests/app/core/fake_host.h"
@@ -178,7 +179,7 @@ class SpeedTestScreenTest : public testing::Test {
   T* inBottom(const char* name) const {
     return screen->bottomControl() ? screen->bottomControl()->findChild<T*>(name) : nullptr;
   }
-  ActionButton* bottomButton() const { return inBottom<ActionButton>(nullptr); }
+  RoundedActionButton* bottomButton() const { return inBottom<RoundedActionButton>(nullptr); }
   QStringList middle() const { return screen->ring()->center()->texts(); }
   bool above(const QWidget* a, const QWidget* b) const {
     return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y();
@@ -276,7 +277,7 @@ TEST_F(SpeedTestScreenTest, AWholeRunShowsEachPhaseAndTheRatedResult) {
     auto* graph = qobject_cast<GraphCard*>(screen->phaseCard()->current());
     if (graph && controller.phase() != TestPhase::latency) graphKept &= graphCard == nullptr || graph == graphCard;
     if (graph && controller.phase() != TestPhase::latency) graphCard = graph;
-    const ActionButton* button = bottomButton();
+    const RoundedActionButton* button = bottomButton();
     std::array<bool, 4> lit{};
     for (int i = 0; i < 4; ++i) lit[size_t(i)] = screen->metrics()->cell(i)->isHighlighted();
     seen.push_back({controller.phase(), middle().value(0), button && button->text() == "Cancel",
@@ -338,7 +339,11 @@ TEST_F(SpeedTestScreenTest, AWholeRunShowsEachPhaseAndTheRatedResult) {
   ASSERT_NE(actions, nullptr);
   EXPECT_TRUE(actions->testAgain()->isVisibleTo(screen));
   EXPECT_TRUE(actions->hasResult());
-  EXPECT_FALSE(actions->share()->isVisibleTo(screen)) << "no share dialog to open yet";
+  ASSERT_TRUE(actions->share()->isVisibleTo(screen)) << "a saved result can be shared";
+  actions->share()->click();
+  ShareImageDialog* dialog = ShareImageDialog::current(screen);
+  ASSERT_NE(dialog, nullptr) << "Share result opens the share dialog";
+  delete dialog;
   auto* footer = inBottom<DoneFooter>(nullptr);
   ASSERT_NE(footer, nullptr);
   ASSERT_NE(footer->quality(), nullptr);
@@ -367,10 +372,10 @@ TEST_F(SpeedTestScreenTest, AFailedRunShowsTheErrorAndTryAgainUnderTheRing) {
   auto* error = qobject_cast<ErrorCard*>(screen->phaseCard()->current());
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->message(), SpeedTestController::unreachableMessage);
-  ActionButton* again = bottomButton();
+  RoundedActionButton* again = bottomButton();
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->text(), "Try again");
-  EXPECT_EQ(again->look(), ActionButton::Look::filled);
+  EXPECT_EQ(again->look(), RoundedActionButton::Look::filled);
   EXPECT_TRUE(above(again, screen->phaseCard())) << "on a narrow page the button sits right under the ring";
 
   resize(kWide);
@@ -393,7 +398,7 @@ TEST_F(SpeedTestScreenTest, CancelInEveryPhaseReturnsToTheIdlePage) {
     screen->ring()->center()->goCircle()->activate();
     reach(phase);
     drainEvents();
-    ActionButton* cancel = bottomButton();
+    RoundedActionButton* cancel = bottomButton();
     ASSERT_NE(cancel, nullptr);
     ASSERT_EQ(cancel->text(), "Cancel");
     cancel->click();

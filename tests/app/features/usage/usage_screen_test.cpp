@@ -6,6 +6,7 @@
 #include "app/core/error_hooks.h"
 #include "app/core/format.h"
 #include "app/core/frame_pacing.h"
+#include "app/features/share/share_dialog.h"
 #include "app/features/usage/usage_chart_card.h"
 #include "app/features/usage/usage_controls.h"
 #include "app/features/usage/usage_screen.h"
@@ -108,6 +109,17 @@ TEST_F(UsageScreenTest, TheFirstVisitWaitsAndLaterLoadsKeepTheOldBars) {
   screen->_setQuery(screen->query().step(-1));
   EXPECT_TRUE(screen->isLoading());
   EXPECT_EQ(screen->buckets().size(), 7u) << "the old chart stays until the new data is there";
+}
+
+TEST_F(UsageScreenTest, ShareOpensTheUsageCardOnceThereAreBuckets) {
+  open();
+  EXPECT_FALSE(screen->shareButton()->isEnabled()) << "nothing to share while the first load runs";
+  answerNewest(week());
+  ASSERT_TRUE(screen->shareButton()->isEnabled());
+  screen->shareButton()->click();
+  ShareImageDialog* dialog = ShareImageDialog::current(screen);
+  ASSERT_NE(dialog, nullptr);
+  delete dialog;
 }
 
 TEST_F(UsageScreenTest, ASlowAnswerAfterANewerLoadChangesNothing) {

@@ -5,7 +5,7 @@
 // The screen's rounded buttons with an icon and a label: filled with the brand's fill ("Try again",
 // "Share result"), outlined in the accent ("Test again"), or plain in the muted colour ("Cancel").
 // A button like any other: it takes keyboard focus and answers Space and Enter.
-class ActionButton : public QAbstractButton {
+class RoundedActionButton : public QAbstractButton {
   Q_OBJECT
 
  public:
@@ -17,7 +17,7 @@ class ActionButton : public QAbstractButton {
   static constexpr int kGap = 8;
   static constexpr QMargins kPadding{20, 12, 20, 12};
 
-  ActionButton(const QString& icon, const QString& text, Look look, QWidget* parent = nullptr);
+  RoundedActionButton(const QString& icon, const QString& text, Look look, QWidget* parent = nullptr);
 
   Look look() const { return style; }
   QString icon() const { return iconName; }

@@ -1,4 +1,4 @@
-#include "app/features/speedtest/action_button.h"
+#include "app/features/speedtest/rounded_action_button.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@
 #include "app/core/theme/theme.h"
 #include "app/features/speedtest/speed_test_text.h"
 
-ActionButton::ActionButton(const QString& icon, const QString& text, Look look, QWidget* parent)
+RoundedActionButton::RoundedActionButton(const QString& icon, const QString& text, Look look, QWidget* parent)
     : QAbstractButton(parent), iconName(icon), style(look) {
   setText(text);
   setAccessibleName(text);
@@ -20,18 +20,18 @@ ActionButton::ActionButton(const QString& icon, const QString& text, Look look, 
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QFont ActionButton::_font() const {
+QFont RoundedActionButton::_font() const {
   return SpeedTestText::font(SpeedTestText::types().titleSmall.withWeight(QFont::Bold), font());
 }
 
-QSize ActionButton::sizeHint() const {
+QSize RoundedActionButton::sizeHint() const {
   const QFontMetricsF metrics(_font());
   const double width = kPadding.left() + kIconSize + kGap + metrics.horizontalAdvance(text()) + kPadding.right();
   const double height = kPadding.top() + std::max<double>(kIconSize, metrics.height()) + kPadding.bottom();
   return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
-void ActionButton::keyPressEvent(QKeyEvent* event) {
+void RoundedActionButton::keyPressEvent(QKeyEvent* event) {
   // Enter presses as Space does.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     click();
@@ -41,7 +41,7 @@ void ActionButton::keyPressEvent(QKeyEvent* event) {
   QAbstractButton::keyPressEvent(event);
 }
 
-void ActionButton::paintEvent(QPaintEvent*) {
+void RoundedActionButton::paintEvent(QPaintEvent*) {
   const Theme& theme = Theme::of(this);
   const Brand& brand = theme.brand;
   QColor ink;
