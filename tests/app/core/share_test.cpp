@@ -7,8 +7,8 @@
 #include "app/core/share.h"
 #include "app/core/theme/theme.h"
 #include "app/elements/app_message.h"
-#include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
+#include "tests/support/await_task.h"
 
 using engine::List;
 using engine::Map;

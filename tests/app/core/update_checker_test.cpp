@@ -12,9 +12,9 @@
 
 #include "app/core/app_config.h"
 #include "app/core/update_checker.h"
-#include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
 #include "tests/app/features/speedtest/test_server.h"
+#include "tests/support/await_task.h"
 
 using engine::Map;
 using namespace std::chrono_literals;

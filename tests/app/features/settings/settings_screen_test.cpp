@@ -30,8 +30,8 @@
 #include "app/features/settings/swatch.h"
 #include "app/features/settings/update_section.h"
 #include "app/features/support/log_viewer_page.h"
-#include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
+#include "tests/support/await_task.h"
 
 using engine::Map;
 

@@ -16,8 +16,8 @@
 #include "app/elements/dialog_frame.h"
 #include "app/features/support/bug_report.h"
 #include "app/features/support/support_section.h"
-#include "tests/app/core/await_task.h"
 #include "tests/app/core/fake_host.h"
+#include "tests/support/await_task.h"
 
 using engine::Map;
 
