@@ -90,7 +90,7 @@ void rangeOfFiveYears(benchmark::State& state) {
     db.exec("BEGIN");
     const QDate first(2021, 1, 1);
     for (QDate day = first; day < first.addYears(5); day = day.addDays(1))
-      db.add(UsageTable::daily, UsageStore::dayKey(QDateTime(day, QTime(12, 0))), {5'000'000'000, 700'000'000, 1, 2});
+      db.add(UsageTable::daily, usageDayKey(QDateTime(day, QTime(12, 0))), {5'000'000'000, 700'000'000, 1, 2});
     db.exec("COMMIT");
   }
   std::size_t rows = 0;

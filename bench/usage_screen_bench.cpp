@@ -32,7 +32,7 @@ void seed(UsageStore& store) {
   for (QDate day = today.addYears(-kYears); day <= today; day = day.addDays(1)) {
     const std::int64_t base = (200 + (day.dayOfYear() * 37) % 900) * (std::int64_t(1) << 20);
     const bool mobile = day.day() % 9 == 0;
-    store.addDaily(UsageStore::dayKey(QDateTime(day, QTime(12, 0))),
+    store.addDaily(usageDayKey(QDateTime(day, QTime(12, 0))),
                    {base, base / 8, mobile ? base / 3 : 0, mobile ? base / 30 : 0});
   }
 }

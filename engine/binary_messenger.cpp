@@ -38,14 +38,20 @@ BinaryMessenger::BinaryMessenger(std::shared_ptr<Link> link, int side) : link(st
 // still on their way to it get the not-implemented answer.
 BinaryMessenger::~BinaryMessenger() { link->handlers[side].clear(); }
 
+// Deliveries hold the link weakly: once both ends are gone, what is still on its way is dropped with
+// the link's context. Held strongly, a pending delivery would keep the link alive until the application
+// object's final sweep of pending events, and the link's context dying inside that sweep waits for ever
+// on the lock the sweep holds.
 void BinaryMessenger::send(const std::string& channel, const QByteArray& message, ReplyCallback onReply) {
   const int peer = 1 - side;
-  auto shared = link;
-  shared->post([shared, peer, channel, message, onReply = std::move(onReply)]() mutable {
+  std::weak_ptr<Link> weak = link;
+  link->post([weak, peer, channel, message, onReply = std::move(onReply)]() mutable {
+    const auto shared = weak.lock();
+    if (!shared) return;
     auto answered = std::make_shared<std::atomic_bool>(false);
-    Reply reply = [shared, answered, onReply](const QByteArray& bytes) {
+    Reply reply = [weak, answered, onReply](const QByteArray& bytes) {
       if (answered->exchange(true) || !onReply) return;
-      shared->post([onReply, bytes] { onReply(bytes); });
+      if (const auto alive = weak.lock()) alive->post([onReply, bytes] { onReply(bytes); });
     };
     auto found = shared->handlers[peer].find(channel);
     if (found == shared->handlers[peer].end()) {

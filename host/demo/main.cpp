@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
   engine::PreferencesStore hostPreferences(engine::PreferencesStore::defaultPath("host"));
   MainWindow window(hostPreferences);
   FakeMeterPlugin meter(window.engineView().registrarFor("MeterPlugin").messenger(), seed);
-  if (options.size) window.resize(*options.size);
   window.show();
+  // After showing: a first start places the window at its default size when it is shown.
+  if (options.size) window.resize(*options.size);
 
   if (options.shot) {
     takeScreenshot(window, meter, {*options.shot, options.page, options.runTest, options.waitMs});

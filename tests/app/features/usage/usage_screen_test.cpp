@@ -6,6 +6,7 @@
 #include "app/core/error_hooks.h"
 #include "app/core/format.h"
 #include "app/core/frame_pacing.h"
+#include "app/elements/icon_button.h"
 #include "app/features/share/share_dialog.h"
 #include "app/features/usage/usage_chart_card.h"
 #include "app/features/usage/usage_controls.h"
