@@ -322,7 +322,10 @@ TEST_F(SpeedTestScreenTest, AWholeRunShowsEachPhaseAndTheRatedResult) {
   ASSERT_TRUE(controller.lastResult());
   const SpeedTestResult& saved = *controller.lastResult();
   EXPECT_EQ(screen->ring()->progressText(), "100%");
-  EXPECT_EQ(middle().value(1), formatTestSpeed(TestUnit::mbps, saved.download).number);
+  // The final download counts up over 1.2 s; on a busy machine it may still be counting here.
+  const QString finalDownload = formatTestSpeed(TestUnit::mbps, saved.download).number;
+  EXPECT_TRUE(runUntil([&] { return middle().value(1) == finalDownload; }))
+      << middle().value(1).toStdString() << " shown, " << finalDownload.toStdString() << " saved";
   EXPECT_EQ(middle().value(3), formatTestSpeed(TestUnit::mbps, saved.upload).toString());
   auto* graph = qobject_cast<GraphCard*>(screen->phaseCard()->current());
   ASSERT_NE(graph, nullptr);
