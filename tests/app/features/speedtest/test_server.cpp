@@ -53,6 +53,8 @@ TestServer::TestServer(const TestCertificates& certificates, Options options)
   boundPort = server->bind_to_any_port("127.0.0.1");
   // The socket listens from bind on, so clients may connect before the loop below starts.
   thread = std::thread([this] { server->listen_after_bind(); });
+  // stop() does nothing until the loop runs, so a server destroyed at once would be joined for ever.
+  while (!server->is_running()) std::this_thread::sleep_for(1ms);
 }
 
 TestServer::~TestServer() {
