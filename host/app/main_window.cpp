@@ -7,6 +7,13 @@
 #include "engine/engine_view.h"
 #include "engine/preferences_store.h"
 
+std::string MainWindow::frameKey() {
+  // Appended rather than built with operator+, which g++ 12 at -O2 wrongly reports as out of bounds.
+  std::string key = "NSWindow Frame ";
+  key.append(autosaveName);
+  return key;
+}
+
 MainWindow::MainWindow(engine::PreferencesStore& preferences, QWidget* parent)
     : QMainWindow(parent), preferences(preferences), view(new engine::EngineView(this)) {
   setCentralWidget(view);

@@ -26,7 +26,7 @@ class MainWindow : public QMainWindow {
   // Starts the App inside the window, once every plug-in is registered.
   bool runApp(const QString& appLibrary);
 
-  static std::string frameKey() { return std::string("NSWindow Frame ") + autosaveName; }
+  static std::string frameKey();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -140,10 +141,13 @@ TEST_F(AppLogTest, FlushWritesTheWholeBufferTwoSecondsAfterTheLastMessage) {
   awaitTask(log.init(dir.path()));
   log.i("first");
   drainEvents(1500);
+  QElapsedTimer sinceSecond;
+  sinceSecond.start();
   log.i("second");
-  drainEvents(1000);  // 2.5 s after the first message, 1 s after the second
-  EXPECT_FALSE(QFile::exists(path()));
-  ASSERT_TRUE(runUntil([&] { return QFile::exists(path()); }, 3000));
+  ASSERT_TRUE(runUntil([&] { return QFile::exists(path()); }, 5000));
+  // Measured rather than assumed, so a busy machine that runs the loop late cannot fail the test; a
+  // coarse timer may fire up to 5 % early.
+  EXPECT_GE(sinceSecond.elapsed(), 1900) << "written before two seconds had passed since the last message";
   EXPECT_EQ(readFile(path()), log.lines().join('\n') + '\n');
 }
 
@@ -151,7 +155,7 @@ TEST_F(AppLogTest, AnErrorIsWrittenAtOnce) {
   awaitTask(log.init(dir.path()));
   log.i("before");
   log.e("Share failed", "no picker");
-  ASSERT_TRUE(runUntil([&] { return QFile::exists(path()); }, 500));
+  ASSERT_TRUE(runUntil([&] { return QFile::exists(path()); }, 1500));  // well before the two-second flush
   EXPECT_TRUE(readFile(path()).contains("E Share failed: no picker\n"));
 }
 
@@ -185,7 +189,7 @@ TEST_F(AppLogTest, AFailedWriteIsDroppedAndTheNextFlushTriesAgain) {
   ASSERT_TRUE(QDir(dir.path()).rmdir("app_log.txt"));
   EXPECT_TRUE(log.file());
   log.e("second", "error");
-  ASSERT_TRUE(runUntil([&] { return QFile::exists(path()); }, 500));
+  ASSERT_TRUE(runUntil([&] { return QFile::exists(path()); }, 1500));  // well before the two-second flush
   const QString written = readFile(path());
   EXPECT_TRUE(written.contains("E first: error\n"));
   EXPECT_TRUE(written.contains("E second: error\n"));

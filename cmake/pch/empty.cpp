@@ -1,0 +1,1 @@
+// The precompiled-header targets need one source of their own.
