@@ -1,5 +1,8 @@
 #include "app/features/speedtest/http_client.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <mutex>
 #include <string_view>
 
@@ -168,6 +171,15 @@ std::shared_ptr<HttpTransfer> HttpClient::start(HttpRequest request) {
   transfers.emplace(transfer->easy, transfer);
   curl_multi_add_handle(multi, transfer->easy);
   return transfer;
+}
+
+qint64 HttpClient::unacknowledged() const {
+  qint64 queued = 0;
+  for (const auto& [socket, watch] : sockets) {
+    int bytes = 0;
+    if (ioctl(socket, SIOCOUTQ, &bytes) == 0) queued += bytes;
+  }
+  return queued;
 }
 
 void HttpClient::close() {

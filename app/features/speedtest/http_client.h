@@ -75,6 +75,10 @@ class HttpClient : public QObject {
 
   std::shared_ptr<HttpTransfer> start(HttpRequest request);
 
+  // Bytes written to this client's connections that their peers have not acknowledged yet (the
+  // kernels' send queues): sent, as far as the program can tell, but not yet delivered.
+  qint64 unacknowledged() const;
+
   // Drops every connection at once; every request in flight fails with "Connection closed", and so
   // does every later one.
   void close();
