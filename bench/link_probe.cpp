@@ -3,7 +3,8 @@
 // beside the engine's ping, and prints one line of figures for the script to tabulate:
 //   ping=ms connect=ms down=Mbit/s down_peak=Mbit/s down_gap=ms down_wall=s up=… up_peak=… …
 // `peak` is the highest live rate the screen would show, `gap` the longest time between two progress
-// ticks (the worker's stalls), `wall` how long the phase took from start to result.
+// ticks (the worker's stalls), `wall` how long the phase took from start to result; `worker_cpu` and
+// `worker_wait` are the seconds the transfer thread ran and waited for a core over both phases.
 //   link_probe BASE_URL CA_FILE [seconds]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include "app/features/speedtest/speed_test_engine.h"
@@ -58,6 +61,21 @@ double plainConnectMs(const QUrl& base) {
     std::this_thread::sleep_for(40ms);
   }
   return SpeedTestEngine::medianOf(samples);
+}
+
+// The kernel's scheduling counters of the transfer worker thread: seconds on a core and seconds
+// runnable but waiting for one.
+std::pair<double, double> workerSchedule() {
+  const QDir tasks("/proc/self/task");
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + "/comm"));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "speed test") continue;
+    QFile stat(tasks.filePath(task + "/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly)) break;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    if (fields.size() >= 2) return {fields[0].toDouble() / 1e9, fields[1].toDouble() / 1e9};
+  }
+  return {-1, -1};
 }
 
 struct PhaseLog {
@@ -104,7 +122,8 @@ QCoro::Task<int> run(QUrl base, QString caFile, std::chrono::milliseconds durati
     const double connect = plainConnectMs(base);
     co_await measurePhase(engine, down, false);
     co_await measurePhase(engine, up, true);
-    std::printf("ping=%.3f connect=%.3f", latency.ping, connect);
+    const auto [cpu, wait] = workerSchedule();
+    std::printf("ping=%.3f connect=%.3f worker_cpu=%.2f worker_wait=%.2f", latency.ping, connect, cpu, wait);
   } catch (const SpeedTestError& error) {
     std::fprintf(stderr, "speed test failed: %s\n", error.what());
     engine.cancel();

@@ -173,11 +173,15 @@ std::shared_ptr<HttpTransfer> HttpClient::start(HttpRequest request) {
   return transfer;
 }
 
-qint64 HttpClient::unacknowledged() const {
+qint64 HttpClient::unacknowledged() const { return _queued(SIOCOUTQ); }
+
+qint64 HttpClient::unread() const { return _queued(SIOCINQ); }
+
+qint64 HttpClient::_queued(unsigned long request) const {
   qint64 queued = 0;
   for (const auto& [socket, watch] : sockets) {
     int bytes = 0;
-    if (ioctl(socket, SIOCOUTQ, &bytes) == 0) queued += bytes;
+    if (ioctl(socket, request, &bytes) == 0) queued += bytes;
   }
   return queued;
 }

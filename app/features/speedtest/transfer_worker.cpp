@@ -148,10 +148,13 @@ QCoro::Task<Totals> TransferWorker::_transfer(Start start) {
   const QUrl target = start.upload ? uploadTarget(start.base) : downloadTarget(start.base);
   client = _httpClient(start.caFile);
   const auto meter = std::make_shared<Meter>(start.duration);
-  // Upload bytes still queued in the kernel have not reached the server: counting them would show a
-  // rate above the link's while the queues fill, and bytes that never arrive when the phase ends.
+  // Bytes count when they cross the link, not when this thread gets round to them. Upload bytes still
+  // queued in the kernel have not reached the server: counting them would show a rate above the
+  // link's while the queues fill, and bytes that never arrive when the phase ends. Download bytes
+  // waiting unread in the kernel have arrived: leaving them out would let a thread kept off the CPU
+  // for a moment shift bytes across the warm-up cut or past the phase end.
   const auto counted = [meter, client = client, upload = start.upload] {
-    return upload ? deliveredBytes(meter->bytes, client->unacknowledged()) : meter->bytes;
+    return upload ? deliveredBytes(meter->bytes, client->unacknowledged()) : meter->bytes + client->unread();
   };
 
   QTimer ticker;
