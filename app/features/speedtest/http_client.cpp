@@ -1,5 +1,8 @@
 #include "app/features/speedtest/http_client.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <mutex>
 #include <string_view>
 
@@ -168,6 +171,19 @@ std::shared_ptr<HttpTransfer> HttpClient::start(HttpRequest request) {
   transfers.emplace(transfer->easy, transfer);
   curl_multi_add_handle(multi, transfer->easy);
   return transfer;
+}
+
+qint64 HttpClient::unacknowledged() const { return _queued(SIOCOUTQ); }
+
+qint64 HttpClient::unread() const { return _queued(SIOCINQ); }
+
+qint64 HttpClient::_queued(unsigned long request) const {
+  qint64 queued = 0;
+  for (const auto& [socket, watch] : sockets) {
+    int bytes = 0;
+    if (ioctl(socket, request, &bytes) == 0) queued += bytes;
+  }
+  return queued;
 }
 
 void HttpClient::close() {

@@ -75,6 +75,13 @@ class HttpClient : public QObject {
 
   std::shared_ptr<HttpTransfer> start(HttpRequest request);
 
+  // Bytes written to this client's connections that their peers have not acknowledged yet (the
+  // kernels' send queues): sent, as far as the program can tell, but not yet delivered.
+  qint64 unacknowledged() const;
+  // Bytes that have arrived on this client's connections but are not yet read (the kernels' receive
+  // queues): delivered, though the program has not got round to them.
+  qint64 unread() const;
+
   // Drops every connection at once; every request in flight fails with "Connection closed", and so
   // does every later one.
   void close();
@@ -95,6 +102,7 @@ class HttpClient : public QObject {
   void _action(curl_socket_t socket, int events);
   void _collectDone();
   void _end(HttpTransfer* transfer, CURLcode code);
+  qint64 _queued(unsigned long request) const;
 
   QString caFile;
   CURLM* multi;

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include "app/core/error_hooks.h"
+#include "app/features/speedtest/poll_dispatcher.h"
 #include "app/features/speedtest/transfer_worker.h"
 
 namespace {
@@ -41,7 +42,9 @@ TransferThread::~TransferThread() {
 
 QCoro::Task<std::unique_ptr<TransferThread>> TransferThread::spawn(ServerInfoHandler onServerInfo) {
   std::unique_ptr<TransferThread> handle(new TransferThread(std::move(onServerInfo)));
-  (new WorkerThread(handle->port))->start();
+  auto* thread = new WorkerThread(handle->port);
+  thread->setEventDispatcher(new PollDispatcher);
+  thread->start();
   co_await handle->ready;
   co_return handle;
 }

@@ -54,7 +54,8 @@ struct StreamGroup {
 };
 
 // An upload body of `size` bytes streamed from the one reused buffer, in chunks of at most 64 KiB.
-// Bytes count once the connection has taken them; the body is cut short when the phase ends.
+// Bytes count once the connection has taken them (the phase subtracts those not yet acknowledged);
+// the body is cut short when the phase ends.
 class PayloadStream {
  public:
   PayloadStream(const std::vector<char>& buffer, qint64 size, Meter& meter, const bool& workerStopped)
@@ -106,6 +107,11 @@ qint64 TransferWorker::nextUploadSize(qint64 size, std::chrono::milliseconds too
   return took < quickUpload ? std::min(size * 2, largestUploadSize) : size;
 }
 
+qint64 TransferWorker::deliveredBytes(qint64 handed, qint64 unacknowledged) {
+  // The queues also hold request heads and TLS framing, so they can exceed the body bytes handed.
+  return std::max<qint64>(handed - unacknowledged, 0);
+}
+
 void TransferWorker::_handle(const WorkerCommand& command) {
   try {
     if (const auto* start = std::get_if<Start>(&command)) {
@@ -142,11 +148,19 @@ QCoro::Task<Totals> TransferWorker::_transfer(Start start) {
   const QUrl target = start.upload ? uploadTarget(start.base) : downloadTarget(start.base);
   client = _httpClient(start.caFile);
   const auto meter = std::make_shared<Meter>(start.duration);
+  // Bytes count when they cross the link, not when this thread gets round to them. Upload bytes still
+  // queued in the kernel have not reached the server: counting them would show a rate above the
+  // link's while the queues fill, and bytes that never arrive when the phase ends. Download bytes
+  // waiting unread in the kernel have arrived: leaving them out would let a thread kept off the CPU
+  // for a moment shift bytes across the warm-up cut or past the phase end.
+  const auto counted = [meter, client = client, upload = start.upload] {
+    return upload ? deliveredBytes(meter->bytes, client->unacknowledged()) : meter->bytes + client->unread();
+  };
 
   QTimer ticker;
   ticker.setInterval(tickInterval);
   ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] { mainPort->send(Tick{meter->elapsed(), meter->bytes}); });
+  QObject::connect(&ticker, &QTimer::timeout, [&] { mainPort->send(Tick{meter->elapsed(), counted()}); });
   ticker.start();
 
   const auto streams = std::make_shared<StreamGroup>();
@@ -154,16 +168,22 @@ QCoro::Task<Totals> TransferWorker::_transfer(Start start) {
     StreamGroup::add(streams,
                      start.upload ? _uploadWorker(client, meter, target) : _downloadWorker(client, meter, target));
   }
-  co_await streams->settled.within(std::max(0ms, meter->duration - meter->elapsed()));
+  co_await _awaitEnd(streams->settled, *meter);
 
   meter->stop();
   ticker.stop();
-  Totals totals{meter->elapsed(), meter->bytes, meter->failures, meter->lastError,
+  Totals totals{meter->elapsed(), counted(), meter->failures, meter->lastError,
                 meter->okResponses == 0 ? meter->httpError : std::nullopt};
 
   std::exchange(client, nullptr)->close();
   co_await streams->settled.within(settleLimit);
   co_return totals;
+}
+
+// Until every stream has ended or the duration has passed. A timer may fire a little early (coarse
+// timers by up to 5 %), so the wait goes on until the meter's own clock says the time is up.
+QCoro::Task<> TransferWorker::_awaitEnd(const Completion<bool>& settled, const Meter& meter) {
+  while (!settled.done() && !meter.timeUp()) co_await settled.within(meter.duration - meter.elapsed());
 }
 
 QCoro::Task<> TransferWorker::_downloadWorker(std::shared_ptr<HttpClient> client, std::shared_ptr<Meter> meter,

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include "app/features/speedtest/completion.h"
 #include "app/features/speedtest/http_client.h"
 #include "app/features/speedtest/transfer_messages.h"
 
@@ -48,10 +49,15 @@ class TransferWorker : public QObject {
   // The body size after an upload request of `size` bytes that took `took`.
   static qint64 nextUploadSize(qint64 size, std::chrono::milliseconds took);
 
+  // The upload bytes that reached the server: those handed to the connections less those still
+  // waiting in the send queues for the server's acknowledgement.
+  static qint64 deliveredBytes(qint64 handed, qint64 unacknowledged);
+
  private:
   void _handle(const WorkerCommand& command);
   QCoro::Task<> _run(Start start);
   QCoro::Task<Totals> _transfer(Start start);
+  static QCoro::Task<> _awaitEnd(const Completion<bool>& settled, const Meter& meter);
   QCoro::Task<> _downloadWorker(std::shared_ptr<HttpClient> client, std::shared_ptr<Meter> meter, QUrl target);
   QCoro::Task<> _uploadWorker(std::shared_ptr<HttpClient> client, std::shared_ptr<Meter> meter, QUrl target);
   QCoro::Task<> _download(HttpClient& client, Meter& meter, const QUrl& target);

@@ -150,3 +150,20 @@ TEST(UploadSize, DoublesAfterQuickRequestsUpToSixtyFourMebibytes) {
   EXPECT_EQ(sizes,
             (std::vector<qint64>{1 << 20, 1 << 21, 1 << 22, 1 << 23, 1 << 24, 1 << 25, 1 << 26, 1 << 26, 1 << 26}));
 }
+
+TEST(UploadCount, CountsOnlyWhatTheServerAcknowledged) {
+  const struct {
+    qint64 handed;
+    qint64 unacknowledged;
+    qint64 delivered;
+  } cases[] = {
+      {4'000'000, 0, 4'000'000},          // queues drained: everything arrived
+      {4'000'000, 2'500'000, 1'500'000},  // the send queues filling at the start of a phase
+      {0, 900, 0},                        // only request heads and TLS framing queued
+      {60'000, 65'000, 0},                // framing makes the queue a little larger than the body
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TransferWorker::deliveredBytes(c.handed, c.unacknowledged), c.delivered)
+        << c.handed << " handed, " << c.unacknowledged << " unacknowledged";
+  }
+}

@@ -29,16 +29,16 @@ QStringList newKey(const QString& keyFile) {
 
 }  // namespace
 
-TestCertificates::TestCertificates() {
+TestCertificates::TestCertificates(const QString& address) {
   const QString at = dir.path();
   openssl(at, QStringList{"req", "-x509"} + newKey("ca.key") +
                   QStringList{"-out", "ca.pem", "-days", "2", "-subj", "/CN=Test CA"});
   openssl(at, QStringList{"req", "-x509"} + newKey("other-ca.key") +
                   QStringList{"-out", "other-ca.pem", "-days", "2", "-subj", "/CN=Other Test CA"});
-  openssl(at, QStringList{"req"} + newKey("server.key") + QStringList{"-out", "server.csr", "-subj", "/CN=127.0.0.1"});
+  openssl(at, QStringList{"req"} + newKey("server.key") + QStringList{"-out", "server.csr", "-subj", "/CN=" + address});
   QFile extensions(dir.filePath("server.ext"));
   extensions.open(QIODevice::WriteOnly);
-  extensions.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+  extensions.write(QStringLiteral("subjectAltName=IP:%1\nbasicConstraints=CA:FALSE\n").arg(address).toUtf8());
   extensions.close();
   openssl(at, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
                "server.pem", "-days", "2", "-extfile", "server.ext"});
@@ -50,7 +50,10 @@ TestServer::TestServer(const TestCertificates& certificates, Options options)
                                                   certificates.keyFile().toLocal8Bit().constData())) {
   std::signal(SIGPIPE, SIG_IGN);  // OpenSSL writes to sockets that clients may have closed
   _routes();
-  boundPort = server->bind_to_any_port("127.0.0.1");
+  const auto& at = this->options.address;
+  boundPort = this->options.port ? (server->bind_to_port(at, this->options.port) ? this->options.port : -1)
+                                 : server->bind_to_any_port(at);
+  if (boundPort < 0) throw std::runtime_error("cannot listen on " + at);
   // The socket listens from bind on, so clients may connect before the loop below starts.
   thread = std::thread([this] { server->listen_after_bind(); });
   // stop() does nothing until the loop runs, so a server destroyed at once would be joined for ever.
@@ -63,7 +66,9 @@ TestServer::~TestServer() {
   thread.join();
 }
 
-QUrl TestServer::base() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(boundPort)); }
+QUrl TestServer::base() const {
+  return QUrl(QStringLiteral("https://%1:%2").arg(QString::fromStdString(options.address)).arg(boundPort));
+}
 
 void TestServer::_routes() {
   server->Get("/__down", [this](const httplib::Request& request, httplib::Response& response) {

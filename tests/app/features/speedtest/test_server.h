@@ -15,10 +15,11 @@ namespace httplib {
 class SSLServer;
 }
 
-// A CA, a certificate for 127.0.0.1 signed by it, and an unrelated CA, made fresh with openssl.
+// A CA, a certificate for `address` (127.0.0.1 unless told) signed by it, and an unrelated CA, made
+// fresh with openssl.
 class TestCertificates {
  public:
-  TestCertificates();
+  explicit TestCertificates(const QString& address = QStringLiteral("127.0.0.1"));
 
   QString caFile() const { return dir.filePath("ca.pem"); }
   QString otherCaFile() const { return dir.filePath("other-ca.pem"); }
@@ -29,7 +30,7 @@ class TestCertificates {
   QTemporaryDir dir;
 };
 
-// A local HTTPS stand-in for the speed-test service on 127.0.0.1: "/__down?bytes=N" sends N zero
+// A local HTTPS stand-in for the speed-test service, on 127.0.0.1 unless told: "/__down?bytes=N" sends N zero
 // bytes with the service's headers, "/__up" reads and counts a body. It counts exactly what it sent
 // and received.
 class TestServer {
@@ -44,6 +45,8 @@ class TestServer {
     std::string ray = "8a1b2c3d4e5f6071-FRA";
     std::optional<std::string> city = "Frankfurt";  // no "cf-meta-city" header when absent
     std::string ip = "203.0.113.7";
+    std::string address = "127.0.0.1";  // to listen on; the certificates must name it
+    int port = 0;                       // any free port when 0
   };
 
   TestServer(const TestCertificates& certificates, Options options);
