@@ -2,11 +2,23 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 namespace engine::AppLoader {
 
-QString defaultPath() { return QDir(QCoreApplication::applicationDirPath()).filePath("libApp.so"); }
+namespace {
+constexpr const char* kFileName = "libApp.so";
+}  // namespace
+
+QString defaultPath() { return pathFor(QCoreApplication::applicationDirPath()); }
+
+QString pathFor(const QString& programFolder) {
+  const QDir folder(programFolder);
+  const QString beside = folder.filePath(kFileName);
+  if (QFileInfo::exists(beside)) return beside;
+  return QDir::cleanPath(folder.filePath(QStringLiteral(TAVELIN_APP_DIR_FROM_BIN "/") + kFileName));
+}
 
 std::optional<QString> run(const QString& path, AppContext& context) {
   // Never unloaded: the App's widgets and code live until the process ends.

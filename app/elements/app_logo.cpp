@@ -187,7 +187,7 @@ void AppLogo::setSide(int side) {
   updateGeometry();
 }
 
-QImage AppLogo::_cornerMask(QSize pixels, qreal ratio) const {
+QImage AppLogo::_cornerMask(int side, QSize pixels, qreal ratio) {
   QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
   mask.setDevicePixelRatio(ratio);
   mask.fill(Qt::transparent);
@@ -195,23 +195,30 @@ QImage AppLogo::_cornerMask(QSize pixels, qreal ratio) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(Qt::black);
-  painter.drawRoundedRect(QRectF(0, 0, length, length), kCornerShare * length, kCornerShare * length);
+  painter.drawRoundedRect(QRectF(0, 0, side, side), kCornerShare * side, kCornerShare * side);
   return mask;
+}
+
+QImage AppLogo::picture(int side, qreal ratio) {
+  const QSize pixels = QSize(side, side) * ratio;
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  {
+    QPainter canvas(&image);
+    AppLogoPainter().paint(canvas, QSizeF(side, side));
+    // A clip path has hard edges; keeping the picture only where a smooth rounded square covers a
+    // mask does not.
+    canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    canvas.drawImage(QRectF(0, 0, side, side), _cornerMask(side, pixels, ratio));
+  }
+  return image;
 }
 
 void AppLogo::paintEvent(QPaintEvent*) {
   const qreal ratio = devicePixelRatioF();
-  const QSize pixels = QSize(length, length) * ratio;
-  if (cache.size() != pixels) {
-    cache = QPixmap(pixels);
-    cache.setDevicePixelRatio(ratio);
-    cache.fill(Qt::transparent);
-    QPainter canvas(&cache);
-    AppLogoPainter().paint(canvas, QSizeF(length, length));
-    // A clip path has hard edges; keeping the picture only where a smooth rounded square covers a
-    // mask does not.
-    canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    canvas.drawImage(QRectF(0, 0, length, length), _cornerMask(pixels, ratio));
+  if (cache.size() != QSize(length, length) * ratio) {
+    cache = QPixmap::fromImage(picture(length, ratio));
     ++renders;
   }
   QPainter(this).drawPixmap(0, 0, cache);

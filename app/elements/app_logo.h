@@ -44,6 +44,10 @@ class AppLogo : public QWidget {
 
   explicit AppLogo(int side, QWidget* parent = nullptr);
 
+  // The picture: the logo in its rounded square, `side` logical pixels at pixel ratio `ratio`. The
+  // application icon is drawn from it too.
+  static QImage picture(int side, qreal ratio);
+
   void setSide(int side);
   int side() const { return length; }
   // How many times the picture has been drawn.
@@ -55,7 +59,7 @@ class AppLogo : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QImage _cornerMask(QSize pixels, qreal ratio) const;
+  static QImage _cornerMask(int side, QSize pixels, qreal ratio);
 
   int length;
   QPixmap cache;

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include "engine/app_loader.h"
@@ -22,6 +24,12 @@
 #include "host/metering/usage_store.h"
 
 namespace {
+
+bool asksForVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) return true;
+  return false;
+}
 
 bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM"); }
 
@@ -64,6 +72,11 @@ void connectTrayToWindow(MenuBarController& tray, AppUpdater* updater) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before anything graphical starts, so it works without a display.
+  if (asksForVersion(argc, argv)) {
+    std::printf("Tavelin %s\n", TAVELIN_VERSION);
+    return 0;
+  }
   if (!hasDisplay()) {
     std::fputs(
         "Tavelin needs a graphical display, and none was found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
@@ -75,7 +88,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavelin");
   QApplication::setApplicationVersion(TAVELIN_VERSION);
-  QApplication::setDesktopFileName("tavelin");
+  // The installed launcher entry's name, so desktops match the window to it; its icon, for those that
+  // take the window's own.
+  QApplication::setDesktopFileName("app.tavelin.Tavelin");
+  QApplication::setWindowIcon(QIcon::fromTheme("tavelin"));
 
   const QString preferencesPath = engine::PreferencesStore::defaultPath("host");
   const LaunchRequest launch = LaunchRequest::parse(QApplication::arguments());

@@ -74,6 +74,7 @@ QString LoginItem::desktopEntry(const QString& executable) {
              "Name=Tavelin\n"
              "Comment=Live network speed in the system tray\n"
              "Exec=%1 %2\n"
+             "Icon=tavelin\n"
              "Terminal=false\n"
              "X-GNOME-Autostart-enabled=true\n")
       .arg(escapedValue(quotedArgument(executable)), QLatin1String(openedAtLoginArgument));

@@ -117,6 +117,19 @@ TEST(Startup, OfTenStartsAtOnceExactlyOneRuns) {
   }
 }
 
+// Asked for its version, it answers without a display and starts nothing.
+TEST(Startup, VersionPrintsTheBuiltVersionWithoutDisplay) {
+  QProcess tavelin;
+  auto env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  tavelin.setProcessEnvironment(env);
+  tavelin.start(TAVELIN_BIN_DIR "/Tavelin", {"--version"});
+  ASSERT_TRUE(tavelin.waitForFinished(10000));
+  EXPECT_EQ(tavelin.exitCode(), 0);
+  EXPECT_EQ(tavelin.readAllStandardOutput(), QByteArray("Tavelin " TAVELIN_VERSION "\n"));
+  EXPECT_EQ(tavelin.readAllStandardError(), QByteArray());
+}
+
 TEST(Startup, WithoutDisplaySaysHowToRun) {
   QProcess tavelin;
   auto env = QProcessEnvironment::systemEnvironment();
