@@ -18,9 +18,10 @@ struct SpeedTestResult {
   std::optional<QString> server;  // city of the serving data centre, or its code
   std::optional<QString> ip;      // our public address as the service saw it
   qint64 dataUsed = 0;            // bytes
-  // Median latency (ms) while the download and while the upload ran; absent when not measured.
-  std::optional<double> loadedPingDown;
-  std::optional<double> loadedPingUp;
+  // Median latency (ms) while the download and while the upload ran; absent when not measured, so a
+  // result written before they were measured is still whole without them.
+  std::optional<double> loadedPingDown = std::nullopt;
+  std::optional<double> loadedPingUp = std::nullopt;
 
   // Column name to value; "id" only when set; "server" and "ip" always, null when absent.
   QVariantMap toRow() const;
