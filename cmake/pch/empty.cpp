@@ -1,1 +1,0 @@
-// The precompiled-header targets need one source of their own.
