@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/meter_protocol.h"
+
 namespace {
 
 QDate dayInMonth(int year, int month, int day) {
@@ -48,4 +50,20 @@ int planLevel(std::int64_t used, std::int64_t allowance) {
 PlanStep planStep(int reached, int recorded) {
   if (reached > recorded) return {reached, reached};
   return {std::nullopt, reached};
+}
+
+engine::Map planMap(const DataPlan& plan, const std::optional<PlanStatus>& status) {
+  namespace c = meter_protocol::config;
+  namespace p = meter_protocol::plan;
+  if (!plan.active()) return {{c::planBytes, std::int64_t{0}}};
+  engine::Map map{{c::planBytes, plan.bytes},
+                  {c::planResetDay, std::int64_t{plan.resetDay}},
+                  {c::planScope, planScopeName(plan.scope)}};
+  if (!status) return map;
+  const auto key = [](const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); };
+  map.appendNew(p::cycleStart, key(status->cycle.first));
+  map.appendNew(p::cycleEnd, key(status->cycle.next));
+  map.appendNew(p::used, status->used);
+  map.appendNew(p::level, std::int64_t{status->level});
+  return map;
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 
+#include "engine/value.h"
 #include "host/metering/usage.h"
 
 // A monthly data allowance: how much may be used per billing cycle, the day of the month the cycle
@@ -70,3 +71,6 @@ struct PlanStatus {
   int level = 0;            // the highest level reached
   std::optional<int> give;  // a level to warn about, once
 };
+
+// The reply to the App's "getPlan": the plan, and with a check its cycle, usage and level.
+engine::Map planMap(const DataPlan& plan, const std::optional<PlanStatus>& status);
