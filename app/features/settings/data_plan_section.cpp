@@ -90,8 +90,10 @@ DataPlanSection::DataPlanSection(QWidget* parent)
   allowance->setAccessibleName(tr("Allowance per cycle"));
   allowance->setPlaceholderText(tr("For example 10"));
   allowance->setMinimumWidth(120);
+  allowance->setMaximumWidth(240);
   unit->setObjectName(QStringLiteral("plan-unit"));
   unit->setAccessibleName(tr("Allowance unit"));
+  unit->setAccessibleDescription(tr("Allowance unit"));
   unit->addItem(QStringLiteral("GB"), int(AllowanceUnit::gb));
   unit->addItem(QStringLiteral("MB"), int(AllowanceUnit::mb));
   error->setObjectName(QStringLiteral("plan-allowance-error"));
@@ -108,6 +110,7 @@ DataPlanSection::DataPlanSection(QWidget* parent)
   fieldRow->setSpacing(8);
   fieldRow->addWidget(allowance, 1);
   fieldRow->addWidget(unit);
+  fieldRow->addStretch();
   auto* details = new QVBoxLayout(options);
   details->setContentsMargins(0, 0, 0, 0);
   details->setSpacing(0);
