@@ -35,6 +35,7 @@ inline constexpr const char* shareText = "shareText";
 inline constexpr const char* shareImage = "shareImage";
 inline constexpr const char* updaterState = "updaterState";
 inline constexpr const char* checkForUpdates = "checkForUpdates";
+inline constexpr const char* getPlan = "getPlan";
 }  // namespace method
 
 // Every call the App makes; each host answers all of them.
@@ -62,6 +63,7 @@ inline constexpr std::array appCalls = {
     method::shareImage,
     method::updaterState,
     method::checkForUpdates,
+    method::getPlan,
 };
 
 // Calls from the host to the App.
@@ -91,7 +93,22 @@ inline constexpr const char* unitBits = "unitBits";
 inline constexpr const char* iconMode = "iconMode";
 inline constexpr const char* menuBarStyle = "menuBarStyle";
 inline constexpr const char* accent = "accent";  // 0xAARRGGBB
+// The data plan: the allowance in bytes (0: no plan), the day of the month its cycle starts on
+// (1–31), and the traffic that counts, "mobile" or "all".
+inline constexpr const char* planBytes = "planBytes";
+inline constexpr const char* planResetDay = "planResetDay";
+inline constexpr const char* planScope = "planScope";
 }  // namespace config
+
+// The reply of getPlan: the three config keys above ("planBytes" 0 alone when there is no plan),
+// the current cycle's first day and the first day of the next one ("yyyy-MM-dd"), the bytes used in
+// it so far and the highest warning level reached (0, 75, 90 or 100).
+namespace plan {
+inline constexpr const char* cycleStart = "cycleStart";
+inline constexpr const char* cycleEnd = "cycleEnd";
+inline constexpr const char* used = "used";
+inline constexpr const char* level = "level";
+}  // namespace plan
 
 // The keys of one live event: rates in bytes per second, the network type, and the time in
 // milliseconds since the epoch.

@@ -186,6 +186,27 @@ QCoro::Task<QString> MeterChannel::networkType() {
   co_return QString::fromStdString((co_await _call(method::getNetworkType)).stringOr("other"));
 }
 
+PlanState PlanState::fromMap(const engine::Map& map) {
+  namespace c = meter_protocol::config;
+  namespace p = meter_protocol::plan;
+  const auto value = [&](const char* key) {
+    const engine::Value* v = map.find(key);
+    return v ? *v : engine::Value();
+  };
+  const auto day = [&](const char* key) {
+    return QDate::fromString(QString::fromStdString(value(key).stringOr("")), QStringLiteral("yyyy-MM-dd"));
+  };
+  PlanState plan{value(c::planBytes).intOr(0), day(p::cycleStart), day(p::cycleEnd), value(p::used).intOr(0),
+                 int(value(p::level).intOr(0))};
+  return plan.active() ? plan : PlanState{};
+}
+
+QCoro::Task<PlanState> MeterChannel::plan() {
+  const engine::Value reply = co_await _call(method::getPlan);
+  const engine::Map* map = reply.asMap();
+  co_return map ? PlanState::fromMap(*map) : PlanState{};
+}
+
 QCoro::Task<bool> MeterChannel::shareText(QString text, std::optional<QRectF> anchor) {
   engine::Map args{{arg::text, text}, {arg::subject, "Tavelin"}, {arg::title, "Share Tavelin"}};
   if (anchor) args.set(arg::anchor, anchorValue(*anchor));

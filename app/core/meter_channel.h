@@ -34,6 +34,21 @@ struct DailyUsage {
   static DailyUsage fromMap(const engine::Map& map);
 };
 
+// The data plan as the host last checked it. Without a plan (or without an answer) it is inactive.
+struct PlanState {
+  std::int64_t allowance = 0;  // bytes per cycle
+  QDate cycleStart;            // the cycle's first day
+  QDate cycleEnd;              // the next cycle's first day
+  std::int64_t used = 0;       // counted bytes of the cycle so far
+  int level = 0;               // the highest warning level reached: 0, 75, 90 or 100
+
+  bool active() const { return allowance > 0 && cycleStart.isValid() && cycleStart < cycleEnd; }
+  bool operator==(const PlanState&) const = default;
+
+  // Reads the host's "getPlan" reply; anything missing or mistyped leaves the plan inactive.
+  static PlanState fromMap(const engine::Map& map);
+};
+
 // The App's end of the host channels: every call to the host, the live stream and the receivers of
 // the host's calls. All static, main thread only. Calls never block: each is a task that completes
 // when the host answers. A host error, a method the host does not know, or no host at all gives
@@ -63,6 +78,8 @@ class MeterChannel {
   // Asked once per attached host; later calls share the first answer.
   static QCoro::Task<bool> hasMobileData();
   static QCoro::Task<QString> networkType();
+  // The data plan after a fresh usage sample; inactive without a plan or without a host.
+  static QCoro::Task<PlanState> plan();
   // `anchor` is the tapped element's rectangle in the window, for placing the share picker.
   static QCoro::Task<bool> shareText(QString text, std::optional<QRectF> anchor = std::nullopt);
   static QCoro::Task<bool> shareImage(QByteArray png, std::optional<QRectF> anchor, QString name, QString text,

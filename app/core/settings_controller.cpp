@@ -70,6 +70,18 @@ void SettingsController::_load() {
   values.warnOnMobile = boolOr("warnOnMobile", defaults.warnOnMobile);
   values.taskbarMeter = boolOr("taskbarMeter", defaults.taskbarMeter);
   values.crashReports = boolOr("crashReports", defaults.crashReports);
+  _loadPlan();
+}
+
+void SettingsController::_loadPlan() {
+  DataPlanSettings plan;
+  if (const auto bytes = preferences.getInt("planBytes"); bytes && *bytes >= 0 && *bytes <= DataPlanSettings::largest)
+    plan.planBytes = *bytes;
+  if (const auto day = preferences.getInt("planResetDay"); day && *day >= 1 && *day <= 31)
+    plan.planResetDay = static_cast<int>(*day);
+  if (const auto scope = preferences.get("planScope"))
+    plan.planScope = named<PlanScope>(planScopeNames, *scope).value_or(plan.planScope);
+  values.plan = plan;
 }
 
 void SettingsController::_store(const std::string& key, engine::Value value) {
@@ -140,6 +152,18 @@ QCoro::Task<> SettingsController::setCrashReports(bool on) {
   co_await CrashReporting::setEnabled(on);
 }
 
+bool SettingsController::setPlan(const DataPlanSettings& plan) {
+  if (plan.planBytes < 0 || plan.planBytes > DataPlanSettings::largest || plan.planResetDay < 1 ||
+      plan.planResetDay > 31)
+    return false;
+  values.plan = plan;
+  preferences.set("planBytes", plan.planBytes);
+  preferences.set("planResetDay", plan.planResetDay);
+  _store("planScope", nameOf(planScopeNames, plan.planScope));
+  ErrorHooks::spawn(syncNative());
+  return true;
+}
+
 void SettingsController::setOnboarded() { preferences.set("onboarded", true); }
 
 QCoro::Task<> SettingsController::syncNative() { co_await MeterChannel::setConfig(_nativeConfig()); }
@@ -151,7 +175,10 @@ engine::Map SettingsController::_nativeConfig() const {
           {"lockScreen", values.lockScreen},
           {"accent", argb(values.seed)},
           {"notifStyle", nameOf(notifStyleNames, values.notifStyle)},
-          {"taskbarMeter", values.taskbarMeter}};
+          {"taskbarMeter", values.taskbarMeter},
+          {"planBytes", values.plan.planBytes},
+          {"planResetDay", values.plan.planResetDay},
+          {"planScope", nameOf(planScopeNames, values.plan.planScope)}};
 }
 
 void SettingsController::_fromNative(const engine::Map& change) {

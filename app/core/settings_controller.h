@@ -17,10 +17,26 @@ enum class ThemeMode { system, light, dark };
 enum class IconMode { total, download, upload };
 enum class MenuBarStyle { classic, oneLine, colour };
 enum class NotifStyle { classic, dashboard, graph, minimal };
+// Which traffic counts against the data plan: mobile data and hotspot only, or all of it.
+enum class PlanScope { mobile, all };
 
 inline constexpr std::array<std::string_view, 3> iconModeNames{"total", "download", "upload"};
 inline constexpr std::array<std::string_view, 3> menuBarStyleNames{"classic", "oneLine", "colour"};
 inline constexpr std::array<std::string_view, 4> notifStyleNames{"classic", "dashboard", "graph", "minimal"};
+inline constexpr std::array<std::string_view, 2> planScopeNames{"mobile", "all"};
+
+// A data plan: an allowance per billing cycle (0: none), the day of the month the cycle starts on
+// (1–31) and the traffic that counts.
+struct DataPlanSettings {
+  static constexpr std::int64_t largest = std::int64_t{1} << 50;  // 1 PB
+
+  std::int64_t planBytes = 0;
+  int planResetDay = 1;
+  PlanScope planScope = PlanScope::mobile;
+
+  bool active() const { return planBytes > 0; }
+  bool operator==(const DataPlanSettings&) const = default;
+};
 
 // The accent colour until the user picks one, as 32-bit ARGB.
 inline constexpr std::uint32_t defaultSeed = 0xFFFF6D00;
@@ -40,6 +56,7 @@ struct SettingsValues {
   bool warnOnMobile = true;
   bool taskbarMeter = true;
   bool crashReports = true;
+  DataPlanSettings plan;
 };
 
 // Every user setting of the App. Loaded from the preferences at construction, written back at once
@@ -67,6 +84,7 @@ class SettingsController : public QObject {
   bool warnOnMobile() const { return values.warnOnMobile; }
   bool taskbarMeter() const { return values.taskbarMeter; }
   bool crashReports() const { return values.crashReports; }
+  const DataPlanSettings& plan() const { return values.plan; }
 
   void setThemeMode(ThemeMode mode);
   void setSeed(QColor colour);
@@ -80,6 +98,9 @@ class SettingsController : public QObject {
   void setWarnOnMobile(bool warn);
   // Completes once crash reporting has taken the new consent.
   QCoro::Task<> setCrashReports(bool on);
+  // Stores the data plan (its allowance within 0 and 1 PB, its reset day within 1–31) and sends it to
+  // the host; a plan outside those is refused and false returned.
+  bool setPlan(const DataPlanSettings& plan);
   // Records that the meter was started once; listeners are not told.
   void setOnboarded();
 
@@ -96,6 +117,7 @@ class SettingsController : public QObject {
 
  private:
   void _load();
+  void _loadPlan();
   void _store(const std::string& key, engine::Value value);
 
   engine::PreferencesStore& preferences;

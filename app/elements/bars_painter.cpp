@@ -47,6 +47,7 @@ void BarsPainter::paint(QPainter& painter) const {
   _paintGrid(painter);
   for (int bar = 0; bar < int(values.size()); ++bar) _paintBar(painter, bar);
   _paintAverage(painter);
+  _paintPlan(painter);
   painter.restore();
 }
 
@@ -130,14 +131,29 @@ void BarsPainter::_paintAverage(QPainter& painter) const {
   painter.setPen(dash);
   painter.drawLine(QPointF(geometry.plotLeft, y), QPointF(geometry.plotRight, y));
 
-  const QString label = QStringLiteral("avg ") + unbrokenBytes(average);
+  _paintLineLabel(painter, y, QStringLiteral("avg ") + unbrokenBytes(average), muted, false);
+}
+
+// The plan's line is solid, in the accent's colour, labelled at the right so that it never covers the
+// average's pill at the left.
+void BarsPainter::_paintPlan(QPainter& painter) const {
+  if (planPerDay <= 0 || planPerDay > top || values.empty()) return;
+  const double y = std::round(geometry.yOf(planPerDay, top)) + 0.5;
+  painter.setPen(QPen(low, 1.5));
+  painter.drawLine(QPointF(geometry.plotLeft, y), QPointF(geometry.plotRight, y));
+  _paintLineLabel(painter, y, QStringLiteral("plan/day ") + unbrokenBytes(planPerDay), text, true);
+}
+
+void BarsPainter::_paintLineLabel(QPainter& painter, double y, const QString& label, const QColor& colour,
+                                  bool right) const {
   const QFontMetricsF metrics(axisBoldFont);
-  const QRectF box(geometry.plotLeft + 6, y - metrics.height() - 2 - 1, metrics.horizontalAdvance(label) + 8,
-                   metrics.height() + 2);
+  const double boxWidth = metrics.horizontalAdvance(label) + 8;
+  const double x = right ? geometry.plotRight - 6 - boxWidth : geometry.plotLeft + 6;
+  const QRectF box(x, y - metrics.height() - 2 - 1, boxWidth, metrics.height() + 2);
   painter.setPen(Qt::NoPen);
   painter.setBrush(withOpacity(pill, 0.85));
   painter.drawRoundedRect(box, 6, 6);
   painter.setFont(axisBoldFont);
-  painter.setPen(muted);
+  painter.setPen(colour);
   painter.drawText(box, Qt::AlignCenter, label);
 }

@@ -30,6 +30,7 @@ struct BarsPainter {
   std::optional<int> selected;
   std::optional<int> busiest;
   double average = 0;
+  double planPerDay = 0;  // the data plan's daily share, drawn as a line when inside the axis
   QColor low, high, text, muted, grid, pill;
   QFont axisFont, axisBoldFont, valueFont;
   double width = 0;  // of the whole chart
@@ -47,6 +48,8 @@ struct BarsPainter {
   void _paintBar(QPainter& painter, int bar) const;
   void _paintValue(QPainter& painter, int bar, double barTop) const;
   void _paintAverage(QPainter& painter) const;
+  void _paintPlan(QPainter& painter) const;
+  void _paintLineLabel(QPainter& painter, double y, const QString& label, const QColor& colour, bool right) const;
 };
 
 // Text colour at the given opacity.

@@ -234,7 +234,10 @@ void UsageBarChart::_relayout() {
   std::vector<std::int64_t> totals;
   totals.reserve(targets.size());
   for (const BarPair& pair : targets) totals.push_back(std::int64_t(std::llround(pair.total())));
-  axis = chartScale(totals, height() >= kTallChart ? 4 : 3);
+  const int lines = height() >= kTallChart ? 4 : 3;
+  axis = chartScale(totals, lines);
+  // The plan's daily share stays in view even on days far below it.
+  if (in.planPerDay > axis.top) axis = chartScale({std::int64_t(std::llround(in.planPerDay))}, lines);
   mean = averagePerBucket(in.buckets, in.filter);
   busiestBar.reset();
   std::int64_t largest = 0;
@@ -277,6 +280,7 @@ QString UsageBarChart::summary() const {
   const bool monthly = !in.buckets.empty() && in.buckets.front().monthly;
   QString text = QStringLiteral("Usage chart. ") + (monthly ? QStringLiteral("Monthly") : QStringLiteral("Daily")) +
                  QStringLiteral(" average ") + formatBytes(mean);
+  if (in.planPerDay > 0) text += QStringLiteral("; data plan ") + formatBytes(in.planPerDay) + QStringLiteral(" a day");
   if (busiestBar)
     text += QStringLiteral("; busiest ") + in.buckets[size_t(*busiestBar)].label() + QStringLiteral(", ") +
             formatBytes(targets[size_t(*busiestBar)].total());
@@ -327,6 +331,7 @@ BarsPainter UsageBarChart::painter() const {
   bars.selected = in.selected;
   bars.busiest = busiestBar;
   bars.average = mean;
+  bars.planPerDay = in.planPerDay;
   bars.low = theme.brand.accent;
   bars.high = theme.brand.upload;
   bars.text = theme.colorScheme.onSurface;

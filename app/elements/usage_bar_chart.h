@@ -54,7 +54,8 @@ class UsageBarChart : public QWidget {
     NetFilter filter = NetFilter::all;
     bool stacked = false;  // split by network kind instead of by direction
     std::optional<int> selected;
-    bool week = false;  // weekday initials under the bars
+    bool week = false;      // weekday initials under the bars
+    double planPerDay = 0;  // the data plan's allowance spread over its cycle, bytes per day; 0 for none
   };
 
   static constexpr int kGrowMs = 900;

@@ -18,9 +18,11 @@
 #include "host/app/quit_signals.h"
 #include "host/app/single_instance.h"
 #include "host/menubar/menu_bar_controller.h"
+#include "host/menubar/plan_text.h"
 #include "host/menubar/tray_menu_bar.h"
 #include "host/meter/meter_plugin.h"
 #include "host/meter/native_log.h"
+#include "host/meter/plan_notifier.h"
 #include "host/metering/usage_store.h"
 
 namespace {
@@ -67,6 +69,15 @@ void connectTrayToWindow(MenuBarController& tray, AppUpdater* updater) {
   QObject::disconnect(tray.updateItem, &QAction::triggered, nullptr, nullptr);
   updater->serve(tray.updateItem);
   updater->setUpdate = [&tray](const std::optional<QString>& version) { tray.setUpdate(version); };
+}
+
+// The data plan's warnings: a desktop notification that opens Data Usage, or the tray's message.
+std::unique_ptr<PlanNotifier> planNotifierFor(MenuBarController& tray) {
+  return makePlanNotifier({
+      [&tray] { tray.onCommand(QStringLiteral("page"), 2); },
+      [&tray](const QString& summary, const QString& body) { tray.showMessage(summary, body); },
+      [](const QString& line) { NativeLog::shared().add(line); },
+  });
 }
 
 }  // namespace
@@ -122,6 +133,11 @@ int main(int argc, char** argv) {
   auto services = MeterPlugin::Services::forSystem(UsageStore::shared(), trayForMeter, preferences);
   services.updaterState = [] { return AppUpdater::shared() ? AppUpdater::shared()->state() : engine::Value(); };
   services.checkForUpdates = [] { return AppUpdater::shared() && AppUpdater::shared()->checkForUpdates(); };
+  const std::unique_ptr<PlanNotifier> planNotifier = planNotifierFor(tray);
+  services.warnPlan = [&notifier = *planNotifier](const PlanStatus& status) {
+    const PlanText::Warning warning = PlanText::warning(status);
+    notifier.notify(warning.summary, warning.body);
+  };
   // Before the App runs: its first calls find the meter's channels in place.
   MeterPlugin::registerWith(window.engineView().registrarFor("MeterPlugin"), std::move(services));
 

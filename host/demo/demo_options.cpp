@@ -40,7 +40,8 @@ QString DemoOptions::usage() {
          "window and exits. Pages: 0 Live, 1 Speed Test, 2 Usage, 3 History, 4 Settings. --results N stores N\n"
          "made-up speed-test results (12 unless given).\n"
          "Speed tests: --test-server ok|failing runs them against a local HTTPS stand-in for the service\n"
-         "(failing: it answers 503); --run-test starts one once the App has drawn.\n";
+         "(failing: it answers 503); --run-test starts one once the App has drawn.\n"
+         "Data plan: --plan-used F turns on a 10 GB plan with the share F of it used (0.95 = 95 %).\n";
 }
 
 std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments, QSize minimumSize) {
@@ -48,9 +49,9 @@ std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& argumen
   const QCommandLineOption shotOption("shot", "", "file"), sizeOption("size", "", "WxH"),
       themeOption("theme", "", "mode"), pageOption("page", "", "N"), waitOption("wait-ms", "", "ms"),
       seedOption("seed", "", "S"), resultsOption("results", "", "N"), serverOption("test-server", "", "mode"),
-      runOption("run-test");
+      runOption("run-test"), planOption("plan-used", "", "F");
   parser.addOptions({shotOption, sizeOption, themeOption, pageOption, waitOption, seedOption, resultsOption,
-                     serverOption, runOption});
+                     serverOption, runOption, planOption});
   if (!parser.parse(arguments)) return parser.errorText();
   if (!parser.positionalArguments().isEmpty())
     return QString("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
@@ -95,6 +96,12 @@ std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& argumen
     const QString mode = parser.value(serverOption);
     if (mode != "ok" && mode != "failing") return QString("--test-server is ok or failing, not \"%1\"").arg(mode);
     options.testServer = mode == "ok" ? TestServer::ok : TestServer::failing;
+  }
+  if (parser.isSet(planOption)) {
+    bool ok = false;
+    const double used = parser.value(planOption).toDouble(&ok);
+    if (!ok || !(used >= 0 && used <= 10)) return QString("--plan-used is a share of the allowance from 0 to 10");
+    options.planUsed = used;
   }
   options.runTest = parser.isSet(runOption);
   if (options.runTest && options.testServer == TestServer::none)

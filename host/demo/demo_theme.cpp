@@ -25,3 +25,10 @@ std::optional<QString> applyDemoTheme(DemoTheme theme) {
   QApplication::setPalette(paletteFor(theme));
   return std::nullopt;
 }
+
+void applyDemoPlan() {
+  engine::PreferencesStore preferences(engine::PreferencesStore::defaultPath("app"));
+  preferences.set("planBytes", std::int64_t{10} << 30);
+  preferences.set("planResetDay", 1);
+  preferences.set("planScope", "all");
+}

@@ -1,5 +1,6 @@
 #include "host/demo/fake_meter.h"
 
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 
@@ -8,6 +9,7 @@
 #include "engine/meter_protocol.h"
 
 #include "host/demo/demo_usage.h"
+#include "host/metering/data_plan.h"
 
 namespace {
 
@@ -77,6 +79,25 @@ void FakeMeterPlugin::_writeConfig(const Map& values) {
   keep(configKey::iconMode, &Value::isString);
   keep(configKey::menuBarStyle, &Value::isString);
   keep(configKey::accent, &Value::isNumber);
+  keep(configKey::planBytes, &Value::isInt);
+  keep(configKey::planResetDay, &Value::isInt);
+  keep(configKey::planScope, &Value::isString);
+}
+
+// The plan the App sent, used to the share given with --plan-used (40 % unless given).
+Map FakeMeterPlugin::_plan() const {
+  const auto number = [this](const char* key, std::int64_t fallback) {
+    const Value* value = config.find(key);
+    return value ? value->intOr(fallback) : fallback;
+  };
+  DataPlan plan{number(configKey::planBytes, 0), int(number(configKey::planResetDay, 1)), PlanScope::mobile};
+  if (!plan.active()) return planMap(plan, std::nullopt);
+  PlanStatus status;
+  status.plan = plan;
+  status.cycle = planCycle(now().date(), plan.resetDay);
+  status.used = std::llround(double(plan.bytes) * planUsed.value_or(0.4));
+  status.level = planLevel(status.used, plan.bytes);
+  return planMap(plan, status);
 }
 
 Map FakeMeterPlugin::_config() const {
@@ -165,6 +186,7 @@ void FakeMeterPlugin::handle(const engine::MethodCall& call, engine::MethodResul
       {m::getNativeLogs,
        [](FakeMeterPlugin& self, const Value&, const MethodResult& r) { r.success(self._nativeLogs()); }},
       {m::hasMobileData, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(false); }},
+      {m::getPlan, [](FakeMeterPlugin& self, const Value&, const MethodResult& r) { r.success(self._plan()); }},
       {m::getNetworkType, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(networkType); }},
       {m::isIgnoringBatteryOptimizations,
        [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},

@@ -31,6 +31,8 @@ class FakeMeterPlugin : public QObject {
   void command(const QString& name, int arg);
 
   bool streaming() const { return liveSink.has_value(); }
+  // The share of the data plan's allowance the made-up cycle has used (0.4 unless set).
+  std::optional<double> planUsed;
 
  private:
   void handle(const engine::MethodCall& call, engine::MethodResult result);
@@ -38,6 +40,7 @@ class FakeMeterPlugin : public QObject {
   void _sendSample();
   void _writeConfig(const engine::Map& config);
   engine::Map _config() const;
+  engine::Map _plan() const;
   engine::Map _deviceInfo() const;
   QString _nativeLogs() const;
 

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   const auto parsed = DemoOptions::parse(QApplication::arguments(), MainWindow::minimumContent);
   if (const auto* why = std::get_if<QString>(&parsed)) return refuse(*why);
   const DemoOptions& options = std::get<DemoOptions>(parsed);
+  if (options.planUsed) applyDemoPlan();
   if (auto why = applyDemoTheme(options.theme)) {
     std::fprintf(stderr, "TavelinDemo: %s\n", qPrintable(*why));
     return 1;
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   engine::PreferencesStore hostPreferences(engine::PreferencesStore::defaultPath("host"));
   MainWindow window(hostPreferences);
   FakeMeterPlugin meter(window.engineView().registrarFor("MeterPlugin").messenger(), seed);
+  meter.planUsed = options.planUsed;
   window.show();
   // After showing: a first start places the window at its default size when it is shown.
   if (options.size) window.resize(*options.size);

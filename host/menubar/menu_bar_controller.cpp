@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "host/menubar/menu_bar_renderer.h"
+#include "host/menubar/plan_text.h"
 #include "host/menubar/speed_format.h"
 #include "host/meter/login_item.h"
 
@@ -74,6 +75,7 @@ void MenuBarController::show() {
   connect(item.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger && itemMenu) itemMenu->popup(QCursor::pos());
   });
+  connect(item.get(), &QSystemTrayIcon::messageClicked, this, [this] { onCommand(QStringLiteral("page"), 2); });
   shown.reset();
   shownLabel.clear();
   qApp->installEventFilter(this);
@@ -86,6 +88,7 @@ void MenuBarController::hide() {
   item.reset();
   itemMenu.reset();
   todayItems.clear();
+  planItem = nullptr;
   styleItems.clear();
   modeItems.clear();
   unitItems.clear();
@@ -216,6 +219,9 @@ std::unique_ptr<QMenu> MenuBarController::_buildMenu() {
     line->setEnabled(false);
     todayItems.append(line);
   }
+  planItem = menu->addAction(QString());
+  planItem->setEnabled(false);
+  _fillPlan();
   menu->addSeparator();
   const auto command = [this, &menu](const QString& title, QKeySequence key, const QString& name, int arg) {
     QAction* action = menu->addAction(title);
@@ -296,6 +302,21 @@ void MenuBarController::_fillToday() {
                                    ByteFormat::string(usage.wifiTx)));
   todayItems[2]->setText(QStringLiteral("Hotspot: ") + ByteFormat::string(mobile));
   todayItems[2]->setVisible(mobile != 0);
+}
+
+void MenuBarController::showPlan(const std::optional<PlanStatus>& status) {
+  plan = status;
+  _fillPlan();
+}
+
+void MenuBarController::_fillPlan() {
+  if (!planItem) return;
+  planItem->setVisible(plan.has_value());
+  if (plan) planItem->setText(PlanText::menuLine(*plan));
+}
+
+void MenuBarController::showMessage(const QString& title, const QString& text) {
+  if (item) item->showMessage(title, text);
 }
 
 void MenuBarController::pickStyle(const QVariant& value) {

@@ -14,6 +14,7 @@
 #include "engine/value.h"
 #include "host/menubar/fit_width.h"
 #include "host/menubar/menu_bar_look.h"
+#include "host/metering/data_plan.h"
 #include "host/metering/usage.h"
 
 class QAction;
@@ -60,9 +61,11 @@ class MenuBarController : public QObject {
   std::optional<MenuBarLook> shown;
   QString shownLabel;
   Rates last;
-  Usage today;  // the totals of the last sample, shown in the menu's first lines
+  Usage today;                     // the totals of the last sample, shown in the menu's first lines
+  std::optional<PlanStatus> plan;  // the data plan after the last check, shown under them
   FitWidth fit{30, {}, {}};
   QList<QAction*> todayItems;
+  QAction* planItem = nullptr;  // "Plan: 7.2 GB of 10 GB", while a plan is on
   QList<QAction*> styleItems;
   QList<QAction*> modeItems;
   QList<QAction*> unitItems;
@@ -78,6 +81,11 @@ class MenuBarController : public QObject {
   void setUpdate(const std::optional<QString>& version);
   // Keeps the totals of a usage sample and shows them, also in a menu that is open.
   void showToday(const Usage& usage);
+  // Keeps the plan's last check and shows it under today's usage; nothing hides the line.
+  void showPlan(const std::optional<PlanStatus>& status);
+  // A message from the tray item, when the desktop has no notification service; clicking it opens
+  // the Data Usage page.
+  void showMessage(const QString& title, const QString& text);
   // The item's menu while it is shown.
   QMenu* menu() const { return itemMenu.get(); }
 
@@ -96,6 +104,7 @@ class MenuBarController : public QObject {
   double _scale() const;
   void _showImage();
   void _fillToday();
+  void _fillPlan();
   void _dressTrayWidget();
   QWidget* _trayWidget() const;
   void _appearanceChanged();

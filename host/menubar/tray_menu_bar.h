@@ -23,6 +23,7 @@ class TrayMenuBar : public MeterMenuBar {
   void setAccent(quint32 accent) override { controller.accent = accent; }
 
   void showToday(const Usage& today) override { controller.showToday(today); }
+  void showPlan(const std::optional<PlanStatus>& status) override { controller.showPlan(status); }
   void setTodayRefresh(std::function<void()> refresh) override { controller.refreshToday = std::move(refresh); }
   void setOnChange(std::function<void(const QString&, const engine::Value&)> onChange) override {
     controller.onChange = std::move(onChange);

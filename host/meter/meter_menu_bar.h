@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "engine/value.h"
+#include "host/metering/data_plan.h"
 #include "host/metering/usage.h"
 
 // The operations of the menu-bar item that the meter service uses, so that the meter loop can run
@@ -35,6 +36,8 @@ class MeterMenuBar {
 
   // Today's totals after a usage sample, for the menu's usage lines.
   virtual void showToday(const Usage& today) = 0;
+  // The data plan after a check, for the menu's plan line; nothing when there is no plan.
+  virtual void showPlan(const std::optional<PlanStatus>& status) = 0;
   // Installed by the meter service: asks for a fresh sample when the menu opens (its totals come back
   // through `showToday`), and a choice made in the menu (a key without the "meter." prefix and its new
   // value).

@@ -9,6 +9,7 @@
 #include "host/meter/login_item.h"
 #include "host/meter/meter_menu_bar.h"
 #include "host/meter/native_log.h"
+#include "host/metering/plan_record.h"
 #include "host/metering/usage_store.h"
 
 namespace {
@@ -207,10 +208,25 @@ void MeterPlugin::changeNetwork(const std::function<void()>& change) {
 // Every sample's totals go to the menu, which shows the last ones the moment it opens.
 void MeterPlugin::_queueSample(bool onHotspot) {
   QPointer<MeterPlugin> self(this);
-  io.async([self, store = services.store, now = services.now, onHotspot] {
-    if (const auto today = store->trySample(now(), onHotspot))
+  io.async([self, store = services.store, now = services.now, onHotspot, plan = dataPlan()] {
+    const QDateTime at = now();
+    if (const auto today = store->trySample(at, onHotspot))
       postToMain(self, [self, totals = *today] { self->services.menuBar->showToday(totals); });
+    _checkPlan(self, store->url, plan, at);
   });
+}
+
+std::optional<PlanStatus> MeterPlugin::_checkPlan(const QPointer<MeterPlugin>& self, const QString& url,
+                                                  const DataPlan& plan, const QDateTime& now) {
+  std::optional<PlanStatus> status = checkPlan(url, plan, now.date());
+  // A failed check says nothing about the plan; the line keeps its last figures until the next one.
+  if (status || !plan.active()) postToMain(self, [self, status] { self->_planChecked(status); });
+  return status;
+}
+
+void MeterPlugin::_planChecked(const std::optional<PlanStatus>& status) {
+  services.menuBar->showPlan(status);
+  if (status && status->give && services.warnPlan) services.warnPlan(*status);
 }
 
 bool MeterPlugin::metered() const { return (path && path->expensive) || androidMetered; }
@@ -223,6 +239,17 @@ QString MeterPlugin::networkType() const {
   if (p.usesEthernet) return "ethernet";
   if (p.usesCellular) return "mobile";
   return "other";
+}
+
+DataPlan MeterPlugin::dataPlan() const {
+  const auto& prefs = *services.prefs;
+  DataPlan plan;
+  if (auto bytes = prefs.get("meter.planBytes"); bytes && bytes->isNumber())
+    plan.bytes = std::clamp<std::int64_t>(bytes->intOr(0), 0, DataPlan::largest);
+  if (auto day = prefs.get("meter.planResetDay"); day && day->isNumber()) plan.resetDay = int(day->intOr(1));
+  plan.scope = planScopeFrom(QString::fromStdString(prefs.getString("meter.planScope").value_or("")))
+                   .value_or(PlanScope::mobile);
+  return plan;
 }
 
 bool MeterPlugin::meterEnabled() const {

@@ -14,6 +14,7 @@
 #include "host/meter/path_monitor.h"
 #include "host/meter/serial_queue.h"
 #include "host/meter/session_monitor.h"
+#include "host/metering/data_plan.h"
 #include "host/metering/traffic_counters.h"
 
 class MeterMenuBar;
@@ -45,6 +46,8 @@ class MeterPlugin : public QObject {
     // The native updater, when the build has one: its state map, and a user-initiated check.
     std::function<engine::Value()> updaterState;
     std::function<bool()> checkForUpdates;
+    // Tells the user that the data plan reached a warning level (`give` of the status).
+    std::function<void(const PlanStatus&)> warnPlan;
     UsageStore* store = nullptr;
     MeterMenuBar* menuBar = nullptr;
     engine::PreferencesStore* prefs = nullptr;
@@ -69,6 +72,8 @@ class MeterPlugin : public QObject {
   bool meterEnabled() const;
   QString networkType() const;
   bool metered() const;
+  // The data plan in the preferences; inactive when there is none.
+  DataPlan dataPlan() const;
   // Applies a change to the classification; books the traffic before it under the old one.
   void changeNetwork(const std::function<void()>& change);
   // Books the last traffic; waits until it is written.
@@ -93,6 +98,10 @@ class MeterPlugin : public QObject {
   void _applyPath(const NetworkPath& path, bool hotspot);
   void _setAndroidMetered(bool on);
   void _queueSample(bool onHotspot);
+  // On the usage queue, after a sample: checks the plan and hands the outcome to the main thread.
+  static std::optional<PlanStatus> _checkPlan(const QPointer<MeterPlugin>& self, const QString& url,
+                                              const DataPlan& plan, const QDateTime& now);
+  void _planChecked(const std::optional<PlanStatus>& status);
   void _setPaused(const std::function<void()>& change);
   void _setMeterEnabled(bool on);
   void _writeConfig(const engine::Map& config);

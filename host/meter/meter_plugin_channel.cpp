@@ -50,6 +50,14 @@ void MeterPlugin::_writeConfig(const Map& config) {
   // The colour is 0xAARRGGBB; only its low 32 bits mean anything.
   if (const Value* accent = config.find(c::accent); accent && accent->isNumber())
     prefs.set("meter.accent", std::int64_t{static_cast<std::uint32_t>(accent->intOr(0))});
+  // The plan's keys are kept only with sound values, so a bad one leaves the plan as it was.
+  if (const Value* bytes = config.find(c::planBytes);
+      bytes && bytes->isInt() && *bytes->asInt() >= 0 && *bytes->asInt() <= DataPlan::largest)
+    prefs.set("meter.planBytes", *bytes);
+  if (const Value* day = config.find(c::planResetDay); day && day->isInt() && *day->asInt() >= 1 && *day->asInt() <= 31)
+    prefs.set("meter.planResetDay", *day);
+  if (const Value* scope = config.find(c::planScope); scope && scope->isString() && planScopeFrom(scope->toQString()))
+    prefs.set("meter.planScope", *scope);
 }
 
 engine::Map MeterPlugin::_deviceInfo() const {
@@ -85,8 +93,11 @@ void MeterPlugin::handle(const engine::MethodCall& call, MethodResult result) {
        [](MeterPlugin& self, const Value&, const MethodResult& r) { r.success(self.meterEnabled()); }},
       {m::setConfig,
        [](MeterPlugin& self, const Value& args, const MethodResult& r) {
+         const DataPlan before = self.dataPlan();
          self._writeConfig(args.isMap() ? *args.asMap() : Map{});
          self.applyConfig();
+         // A changed plan is checked at once, so the tray's plan line follows it.
+         if (self.dataPlan() != before) self._queueSample(self.metered());
          r.success(true);
        }},
       {m::getConfig,
@@ -98,8 +109,11 @@ void MeterPlugin::handle(const engine::MethodCall& call, MethodResult result) {
       {m::getToday,
        [](MeterPlugin& self, const Value&, const MethodResult& r) {
          self.background(
-             [store = self.services.store, now = self.services.now, onHotspot = self.metered()]() -> Value {
-               Usage today = store->sample(now(), onHotspot);
+             [self = QPointer(&self), store = self.services.store, now = self.services.now, onHotspot = self.metered(),
+              plan = self.dataPlan()]() -> Value {
+               const QDateTime at = now();
+               Usage today = store->sample(at, onHotspot);
+               _checkPlan(self, store->url, plan, at);
                return today.toMap(usageDayKey(now()));
              },
              replyWith(r));
@@ -108,8 +122,11 @@ void MeterPlugin::handle(const engine::MethodCall& call, MethodResult result) {
        [](MeterPlugin& self, const Value& args, const MethodResult& r) {
          const std::string from = args[arg::from].stringOr(""), to = args[arg::to].stringOr("");
          self.background(
-             [store = self.services.store, now = self.services.now, onHotspot = self.metered(), from, to]() -> Value {
-               store->sample(now(), onHotspot);
+             [self = QPointer(&self), store = self.services.store, now = self.services.now, onHotspot = self.metered(),
+              plan = self.dataPlan(), from, to]() -> Value {
+               const QDateTime at = now();
+               store->sample(at, onHotspot);
+               _checkPlan(self, store->url, plan, at);
                return store->range(from, to);
              },
              replyWith(r));
@@ -175,6 +192,17 @@ void MeterPlugin::handle(const engine::MethodCall& call, MethodResult result) {
       {m::checkForUpdates,
        [](MeterPlugin& self, const Value&, const MethodResult& r) {
          r.success(self.services.checkForUpdates ? self.services.checkForUpdates() : false);
+       }},
+      {m::getPlan,
+       [](MeterPlugin& self, const Value&, const MethodResult& r) {
+         self.background(
+             [self = QPointer(&self), store = self.services.store, now = self.services.now, onHotspot = self.metered(),
+              plan = self.dataPlan()]() -> Value {
+               const QDateTime at = now();
+               store->sample(at, onHotspot);
+               return planMap(plan, _checkPlan(self, store->url, plan, at));
+             },
+             replyWith(r));
        }},
   };
   if (const auto handler = handlers.find(call.method); handler != handlers.end())

@@ -92,6 +92,8 @@ const std::vector<ProtocolCall>& protocolCalls() {
       // A host without an updater answers null; the App reads a map or nothing.
       {m::updaterState, {}, [](const Value& v) { return v.isNull() || v.isMap(); }},
       {m::checkForUpdates, {}, isBool},
+      // Without a plan, its allowance of 0 alone.
+      {m::getPlan, {}, [](const Value& v) { return v.isMap() && v["planBytes"].isInt(); }},
   };
   return calls;
 }

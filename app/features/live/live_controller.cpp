@@ -44,6 +44,9 @@ QCoro::Task<> LiveController::refreshUsage() {
   }
   if (!self) co_return;
   fields.today = today;
+  const PlanState plan = co_await MeterChannel::plan();
+  if (!self) co_return;
+  fields.plan = plan;
   co_await MeterChannel::isRunning();
   if (!self) co_return;
   emit changed();

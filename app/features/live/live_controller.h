@@ -41,6 +41,8 @@ class LiveController : public QObject {
   // The sum of both rates over every sample; with one sample a second, the bytes moved.
   double sessionBytes() const { return fields.sessionBytes; }
   const DailyUsage& today() const { return fields.today; }
+  // The data plan as the host checked it with today's usage; inactive without one.
+  const PlanState& plan() const { return fields.plan; }
   bool hasMobile() const { return fields.hasMobile; }
   // Whether mobile figures are worth showing: the device has mobile data or used some today.
   bool showMobile() const;
@@ -69,6 +71,7 @@ class LiveController : public QObject {
     double peakTx = 0;
     double sessionBytes = 0;
     DailyUsage today;
+    PlanState plan;
     bool hasMobile = false;
   };
 

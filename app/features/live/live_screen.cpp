@@ -24,6 +24,7 @@
 #include "app/features/live/live_controller.h"
 #include "app/features/live/live_controls.h"
 #include "app/features/live/live_screen_parts.h"
+#include "app/features/live/plan_card.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ LiveScreen::LiveScreen(QWidget* parent)
       wifiTile(new UsageTile(QStringLiteral("wifi"), tr("Wi\u2011Fi & Ethernet"), this)),
       session(new SessionCard(this)),
       meter(new MeterCard(this)),
-      todayCard(new TodayTotal(this)) {
+      todayCard(new TodayTotal(this)),
+      planCard(new PlanCard(this)) {
   setObjectName(QStringLiteral("live-page"));
   pill->setObjectName(QStringLiteral("live-network"));
   refreshButton->setObjectName(QStringLiteral("live-refresh"));
@@ -59,6 +61,7 @@ LiveScreen::LiveScreen(QWidget* parent)
   session->setObjectName(QStringLiteral("live-session"));
   meter->setObjectName(QStringLiteral("live-meter"));
   todayCard->setObjectName(QStringLiteral("live-today"));
+  planCard->setObjectName(QStringLiteral("live-plan"));
 
   // Every piece takes its width from its row or column alone, whatever its content asks for, so
   // tiles share a row equally and the columns keep their 7 : 4.
@@ -121,7 +124,7 @@ void LiveScreen::_arrange(bool wideLayout) {
 }
 
 QList<QWidget*> LiveScreen::_pieces() const {
-  return {header, hero, todayHeading, sessionHeading, hotspotTile, wifiTile, session, meter, todayCard};
+  return {header, hero, todayHeading, sessionHeading, hotspotTile, wifiTile, session, meter, todayCard, planCard};
 }
 
 // Rows and columns are plain layouts, not widgets, so that no container clips a card's shadow.
@@ -134,16 +137,17 @@ QList<QWidget*> LiveScreen::_narrowSections() {
   pageLayout->addWidget(hero);
   pageLayout->addWidget(todayHeading);
   pageLayout->addLayout(tiles);
+  pageLayout->addWidget(planCard);
   pageLayout->addWidget(sessionHeading);
   pageLayout->addWidget(session);
   pageLayout->addWidget(meter);
   pageLayout->addStretch();
-  return {header, hero, todayHeading, hotspotTile, wifiTile, sessionHeading, session, meter};
+  return {header, hero, todayHeading, hotspotTile, wifiTile, planCard, sessionHeading, session, meter};
 }
 
 QList<QWidget*> LiveScreen::_wideSections() {
   const QList<QWidget*> left{hero, sessionHeading, session, meter};
-  const QList<QWidget*> right{todayCard, hotspotTile, wifiTile};
+  const QList<QWidget*> right{todayCard, planCard, hotspotTile, wifiTile};
   auto stack = [](const QList<QWidget*>& pieces) {
     auto* layout = new QVBoxLayout;
     layout->setSpacing(kSectionGap);
@@ -225,6 +229,8 @@ void LiveScreen::_refresh() {
   wifiTile->setBytes(double(today.wifiRx), double(today.wifiTx), theme.brand.uploadText);
   todayCard->setVisible(wide);
   todayCard->setTotal(double(today.total()));
+  planCard->setVisible(live.plan().active());
+  if (live.plan().active()) planCard->showPlan(live.plan(), QDate::currentDate());
   session->showValues(live, bits);
   meter->setOn(settings.meterEnabled());
 }

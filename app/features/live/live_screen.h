@@ -15,6 +15,7 @@ class RefreshButton;
 class SectionTitle;
 class SessionCard;
 class TodayTotal;
+class PlanCard;
 class UsageTile;
 
 // The live page: the current rates over a graph of the last minute, today's usage, this session's
@@ -77,6 +78,7 @@ class LiveScreen : public QWidget {
   SessionCard* session;
   MeterCard* meter;
   TodayTotal* todayCard;
+  PlanCard* planCard;
   QVBoxLayout* pageLayout = nullptr;
   QList<QWidget*> sections;  // the page's top-level pieces, in page order
   Entrance entrance;

@@ -31,6 +31,7 @@
 #include "app/features/live/live_controls.h"
 #include "app/features/settings/accent_picker.h"
 #include "app/features/settings/choice_tile.h"
+#include "app/features/settings/data_plan_section.h"
 #include "app/features/settings/licences_page.h"
 #include "app/features/settings/swatch.h"
 #include "app/features/settings/update_section.h"
@@ -214,7 +215,9 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), scroll(new QS
   auto* layout = new QVBoxLayout(column);
   layout->setSpacing(kSectionGap);
   layout->addWidget(heading);
-  for (QWidget* part : {_appearance(), _menuBarMeter(), _speedTest(), _about(), _privacy(), _data()})
+  dataPlan = new DataPlanSection;
+  for (QWidget* part :
+       {_appearance(), _menuBarMeter(), static_cast<QWidget*>(dataPlan), _speedTest(), _about(), _privacy(), _data()})
     layout->addWidget(part);
   layout->addStretch();
 
@@ -381,6 +384,7 @@ ListRow* SettingsScreen::row(const QString& title) const {
 
 void SettingsScreen::_refresh() {
   const SettingsController& settings = read<SettingsController>(this);
+  dataPlan->refresh();
   themeSegments->setMode(settings.themeMode());
   const QColor accent = settings.seed();
   const bool custom = isCustomAccent(accent);

@@ -67,6 +67,8 @@ class ThemeSegments : public QWidget {
 };
 
 // A settings row with an on/off switch at its right; tapping the row flips the switch too.
+class DataPlanSection;
+
 class SwitchRow : public ListRow {
   Q_OBJECT
 
@@ -138,6 +140,7 @@ class SettingsScreen : public QWidget {
   SwatchRow* swatches = nullptr;
   SwitchRow* meterRow = nullptr;
   QWidget* meterOptions = nullptr;
+  DataPlanSection* dataPlan = nullptr;
   SwitchRow* loginRow = nullptr;
   SwitchRow* hotspotRow = nullptr;
   SwitchRow* crashRow = nullptr;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "app/controller_scope.h"
 #include "app/core/app_log.h"
 #include "app/core/error_hooks.h"
 #include "app/core/frame_pacing.h"
@@ -21,8 +22,10 @@
 #include "app/core/theme/theme.h"
 #include "app/elements/icon_button.h"
 #include "app/elements/word_wrap_text.h"
+#include "app/features/live/live_controller.h"
 #include "app/features/share/share_dialog.h"
 #include "app/features/usage/date_range_picker.h"
+#include "app/features/usage/plan_line.h"
 #include "app/features/usage/usage_chart_card.h"
 #include "app/features/usage/usage_controls.h"
 #include "app/features/usage/usage_period_table.h"
@@ -359,6 +362,7 @@ void UsageScreen::_render() {
   inputs.stacked = hotspot;
   inputs.selected = selectedBar;
   inputs.week = currentQuery.period() == UsagePeriod::week;
+  inputs.planPerDay = _planPerDay();
   chartPanel->setInputs(inputs, hotspot);
   tablePanel->setInputs({loaded, filter, hotspot, currentQuery.today(), loadedTitle});
   _showContent();
@@ -379,4 +383,11 @@ void UsageScreen::_showContent() {
   contentFade->setEnabled(true);
   contentSwitch.stop();
   contentSwitch.start();
+}
+
+// The live controller keeps the data plan as the host last checked it.
+double UsageScreen::_planPerDay() const {
+  ControllerScope* scope = ControllerScope::of(this);
+  const LiveController* live = scope ? scope->find<LiveController>() : nullptr;
+  return live ? planPerDay(live->plan(), currentQuery) : 0;
 }

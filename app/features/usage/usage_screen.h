@@ -100,6 +100,7 @@ class UsageScreen : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  double _planPerDay() const;
   bool _isFront() const;
   void _followVisibility(bool firstSetUp);
   QCoro::Task<> _askHasMobile();

@@ -15,9 +15,10 @@ namespace {
 
 std::int64_t asNumber(auto value) { return static_cast<std::int64_t>(value); }
 
-const Map defaultConfig{{"unitBits", false},   {"iconMode", "total"},    {"menuBarStyle", "oneLine"},
-                        {"lockScreen", true},  {"accent", 0xFFFF6D00LL}, {"notifStyle", "classic"},
-                        {"taskbarMeter", true}};
+const Map defaultConfig{{"unitBits", false},    {"iconMode", "total"},    {"menuBarStyle", "oneLine"},
+                        {"lockScreen", true},   {"accent", 0xFFFF6D00LL}, {"notifStyle", "classic"},
+                        {"taskbarMeter", true}, {"planBytes", 0},         {"planResetDay", 1},
+                        {"planScope", "mobile"}};
 
 struct SettingsTest : ::testing::Test {
   QTemporaryDir dir;
@@ -66,6 +67,9 @@ TEST_F(SettingsTest, StoredValuesAreAcceptedOnlyWhenTheyFit) {
   const Read notifStyle = [](const auto& s) { return asNumber(s.notifStyle()); };
   const Read testSeconds = [](const auto& s) { return asNumber(s.testSeconds()); };
   const Read testUnit = [](const auto& s) { return asNumber(s.testUnit()); };
+  const Read planBytes = [](const auto& s) { return s.plan().planBytes; };
+  const Read planResetDay = [](const auto& s) { return std::int64_t{s.plan().planResetDay}; };
+  const Read planScope = [](const auto& s) { return asNumber(s.plan().planScope); };
   struct Row {
     const char* key;
     Value stored;
@@ -98,6 +102,15 @@ TEST_F(SettingsTest, StoredValuesAreAcceptedOnlyWhenTheyFit) {
       {"warnOnMobile", false, [](const auto& s) { return asNumber(s.warnOnMobile()); }, 0},
       {"taskbarMeter", false, [](const auto& s) { return asNumber(s.taskbarMeter()); }, 0},
       {"crashReports", false, [](const auto& s) { return asNumber(s.crashReports()); }, 0},
+      {"planBytes", 10LL << 30, planBytes, 10LL << 30},
+      {"planBytes", -1, planBytes, 0},
+      {"planBytes", (1LL << 50) + 1, planBytes, 0},
+      {"planBytes", "10 GB", planBytes, 0},
+      {"planResetDay", 31, planResetDay, 31},
+      {"planResetDay", 32, planResetDay, 1},
+      {"planResetDay", 0, planResetDay, 1},
+      {"planScope", "all", planScope, 1},
+      {"planScope", "wifi", planScope, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.key) + " stored as " + std::to_string(row.stored.intOr(-99)));
@@ -131,6 +144,10 @@ TEST_F(SettingsTest, SettersWriteThroughNotifyAndSyncTheHostWhenItShowsTheSettin
   colour.set("menuBarStyle", "colour");
   Map accent = colour;
   accent.set("accent", 0x80123456LL);
+  Map plan = accent;
+  plan.set("planBytes", 10LL << 30);
+  plan.set("planResetDay", 31);
+  plan.set("planScope", "all");
   const std::vector<Row> rows{
       {"themeMode", [&] { settings.setThemeMode(ThemeMode::dark); }, 2, std::nullopt},
       {"meterBits", [&] { settings.setMeterBits(true); }, true, bits},
@@ -140,6 +157,11 @@ TEST_F(SettingsTest, SettersWriteThroughNotifyAndSyncTheHostWhenItShowsTheSettin
       {"testSeconds", [&] { settings.setTestSeconds(6); }, 6, std::nullopt},
       {"testUnit", [&] { settings.setTestUnit(TestUnit::mbs); }, 1, std::nullopt},
       {"warnOnMobile", [&] { settings.setWarnOnMobile(false); }, false, std::nullopt},
+      {"planScope",
+       [&] {
+         settings.setPlan({10LL << 30, 31, PlanScope::all});
+       },
+       "all", plan},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
@@ -158,6 +180,23 @@ TEST_F(SettingsTest, SettersWriteThroughNotifyAndSyncTheHostWhenItShowsTheSettin
   }
   EXPECT_EQ(settings.iconMode(), IconMode::upload);
   EXPECT_EQ(settings.testSeconds(), 6);
+}
+
+TEST_F(SettingsTest, APlanOutsideItsRangeIsRefusedAndChangesNothing) {
+  SettingsController settings(preferences);
+  ASSERT_TRUE(settings.setPlan({5LL << 20, 15, PlanScope::mobile}));
+  drainEvents();
+  QSignalSpy changed(&settings, &SettingsController::changed);
+  host.calls.clear();
+  for (const DataPlanSettings bad :
+       {DataPlanSettings{-1, 1, PlanScope::all}, DataPlanSettings{(1LL << 50) + 1, 1, PlanScope::all},
+        DataPlanSettings{1, 0, PlanScope::all}, DataPlanSettings{1, 32, PlanScope::all}})
+    EXPECT_FALSE(settings.setPlan(bad)) << bad.planBytes << " on day " << bad.planResetDay;
+  drainEvents();
+  EXPECT_EQ(settings.plan(), (DataPlanSettings{5LL << 20, 15, PlanScope::mobile}));
+  EXPECT_EQ(storedOnDisk("planBytes"), Value(5LL << 20));
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_TRUE(host.calls.empty());
 }
 
 TEST_F(SettingsTest, TheMeterIsStartedAfterTheConfigurationAndStoppedAlone) {

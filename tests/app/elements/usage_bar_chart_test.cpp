@@ -6,6 +6,7 @@
 #include "app/core/frame_pacing.h"
 #include "app/elements/bars_painter.h"
 #include "app/elements/usage_bar_chart.h"
+#include "app/features/usage/plan_line.h"
 
 namespace {
 
@@ -93,6 +94,38 @@ TEST(UsageBarChart, AnOutlierIsCutOffWithItsValueAndTheAxisFollowsTheOthers) {
       << chart.summary().toStdString();
   EXPECT_EQ(chart.barLabel(0), "Mon, 3 Mar: 100 MB, busiest");
   EXPECT_EQ(chart.barLabel(1), "Tue, 4 Mar: 10.0 MB");
+}
+
+// The data plan's line: its allowance spread over the cycle, on the month view of the current cycle.
+TEST(UsageBarChart, ThePlanLineShowsOnTheCurrentMonthAndStaysInsideTheAxis) {
+  const QDate today(2024, 3, 10);
+  const PlanState plan{31 * kMB, QDate(2024, 3, 1), QDate(2024, 4, 1), 12 * kMB, 0};
+  struct Case {
+    const char* what;
+    PlanState plan;
+    UsageQuery query;
+    double perDay;
+  };
+  const Case cases[] = {
+      {"this month", plan, UsageQuery(today, UsagePeriod::month, today), double(kMB)},
+      {"last month", plan, UsageQuery(today.addMonths(-1), UsagePeriod::month, today), 0},
+      {"this week", plan, UsageQuery(today, UsagePeriod::week, today), 0},
+      {"no plan", PlanState{}, UsageQuery(today, UsagePeriod::month, today), 0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(planPerDay(c.plan, c.query), c.perDay) << c.what;
+
+  StillMotion still;
+  UsageBarChart chart([](int) {});
+  chart.resize(400, 300);
+  UsageBarChart::Inputs inputs;
+  inputs.buckets = days(QDate(2024, 3, 1), {kMB / 4, kMB / 8, kMB / 5});
+  chart.setInputs(inputs);
+  ASSERT_LT(chart.scale().top, double(kMB));
+  inputs.planPerDay = 3 * kMB;
+  chart.setInputs(inputs);
+  EXPECT_GE(chart.scale().top, 3.0 * kMB) << "a day far below the plan still shows the plan's line";
+  EXPECT_DOUBLE_EQ(chart.painter().planPerDay, 3.0 * kMB);
+  EXPECT_TRUE(chart.summary().contains("data plan 3.0 MB a day")) << chart.summary().toStdString();
 }
 
 TEST(UsageBarChart, AnAverageLineNeedsTwoBars) {

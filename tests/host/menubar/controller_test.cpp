@@ -143,6 +143,7 @@ TEST_F(MenuBarControllerTest, MenuHasItsItemsInOrder) {
       {"", {}, false},
       {"", {}, false},
       {"", {}, false},
+      {"", {}, false},  // the data plan's line
       {"-", {}, true},
       {"Open Tavelin", QKeySequence(Qt::CTRL | Qt::Key_O), true},
       {"Run Speed Test", QKeySequence(Qt::CTRL | Qt::Key_R), true},
@@ -166,10 +167,11 @@ TEST_F(MenuBarControllerTest, MenuHasItsItemsInOrder) {
     EXPECT_EQ(a->shortcut(), row.key) << i;
     EXPECT_EQ(a->isEnabled(), row.enabled) << i;
   }
-  EXPECT_EQ(actions[8], controller.updateItem);
-  EXPECT_EQ(actions[11], controller.loginItem);
+  EXPECT_EQ(actions[3], controller.planItem);
+  EXPECT_EQ(actions[9], controller.updateItem);
+  EXPECT_EQ(actions[12], controller.loginItem);
 
-  QMenu* styles = actions[10]->menu();
+  QMenu* styles = actions[11]->menu();
   ASSERT_TRUE(styles);
   QStringList titles;
   for (const QAction* a : styles->actions()) {
@@ -201,6 +203,31 @@ TEST_F(MenuBarControllerTest, OpeningTheMenuShowsTheLastTotalsAndRefreshesThemEa
   emit menu->aboutToShow();
   EXPECT_EQ(refreshes, 2);
   EXPECT_EQ(shownText(controller.todayItems[0]), "Today: 2 KB");
+}
+
+// The plan's line sits under today's usage while a plan is on, with the figures of its last check.
+TEST_F(MenuBarControllerTest, ThePlanLineShowsTheCycleUsageOfTheAllowance) {
+  controller.show();
+  EXPECT_FALSE(controller.planItem->isVisible());
+  struct Row {
+    std::int64_t used, allowance;
+    const char* line;
+  };
+  const Row rows[] = {
+      {7'730'941'133, 10LL << 30, "Plan: 7.2 GB of 10 GB"},
+      {0, 500LL << 20, "Plan: 0 B of 500 MB"},
+      {13LL << 30, 10LL << 30, "Plan: 13 GB of 10 GB"},
+  };
+  for (const Row& row : rows) {
+    PlanStatus status;
+    status.plan.bytes = row.allowance;
+    status.used = row.used;
+    controller.showPlan(status);
+    EXPECT_TRUE(controller.planItem->isVisible());
+    EXPECT_EQ(shownText(controller.planItem), row.line);
+  }
+  controller.showPlan(std::nullopt);
+  EXPECT_FALSE(controller.planItem->isVisible());
 }
 
 TEST_F(MenuBarControllerTest, CheckMarksFollowTheSettings) {
@@ -294,7 +321,7 @@ TEST_F(MenuBarControllerTest, HideForgetsTheItemAndShowRestoresTheChoices) {
   ASSERT_TRUE(controller.shown);
   EXPECT_EQ(controller.shown->style, MenuBarStyle::colour);
   EXPECT_EQ(controller.shown->down, "0");
-  EXPECT_EQ(controller.menu()->actions().size(), 14);
+  EXPECT_EQ(controller.menu()->actions().size(), 15);
 }
 
 class PaletteScope {

@@ -15,7 +15,8 @@ class RecordingMenuBar : public MeterMenuBar {
   bool unitBits = false;
   QString iconMode = "total", menuBarStyle = "oneLine";
   std::optional<quint32> accent;
-  std::vector<Usage> todays;  // each `showToday`
+  std::vector<Usage> todays;                     // each `showToday`
+  std::vector<std::optional<PlanStatus>> plans;  // each `showPlan`
   std::function<void()> todayRefresh;
   std::function<void(const QString&, const engine::Value&)> onChange;
 
@@ -32,6 +33,7 @@ class RecordingMenuBar : public MeterMenuBar {
   QString style() const override { return menuBarStyle; }
   void setAccent(quint32 a) override { accent = a; }
   void showToday(const Usage& today) override { todays.push_back(today); }
+  void showPlan(const std::optional<PlanStatus>& status) override { plans.push_back(status); }
   void setTodayRefresh(std::function<void()> r) override { todayRefresh = std::move(r); }
   void setOnChange(std::function<void(const QString&, const engine::Value&)> c) override { onChange = std::move(c); }
 };

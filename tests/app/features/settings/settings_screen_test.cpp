@@ -6,6 +6,7 @@
 #include <QAccessibleValueInterface>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include "app/features/live/live_controls.h"
 #include "app/features/settings/accent_picker.h"
 #include "app/features/settings/choice_tile.h"
+#include "app/features/settings/data_plan_section.h"
 #include "app/features/settings/licences_page.h"
 #include "app/features/settings/settings_screen.h"
 #include "app/features/settings/swatch.h"
@@ -240,6 +242,70 @@ TEST_F(SettingsScreenTest, TheMeterSwitchOpensAndClosesItsRows) {
   ASSERT_TRUE(runUntil([&] { return screen->meterDetails()->maximumHeight() == QWIDGETSIZE_MAX; }));
   EXPECT_GT(screen->meterDetails()->height(), 0);
   EXPECT_EQ(tile(QStringLiteral("Speed unit"))->subtitle(), QStringLiteral("Kbps · Mbps"));
+}
+
+TEST(AllowanceInput, ReadsTheAmountOrSaysWhatIsWrong) {
+  struct Case {
+    const char* text;
+    AllowanceUnit unit;
+    std::variant<std::int64_t, QString> result;
+  };
+  const QString notNumber = QStringLiteral("Enter the allowance as a number, for example 10.");
+  const QString notPositive = QStringLiteral("The allowance must be more than 0.");
+  const QString tooLarge = QStringLiteral("The allowance can be at most 1 PB.");
+  const Case cases[] = {
+      {"10", AllowanceUnit::gb, std::int64_t{10} << 30},
+      {" 2.5 ", AllowanceUnit::gb, std::int64_t{5} << 29},
+      {"500", AllowanceUnit::mb, std::int64_t{500} << 20},
+      {"1048576", AllowanceUnit::gb, std::int64_t{1} << 50},  // exactly 1 PB
+      {"1048577", AllowanceUnit::gb, tooLarge},
+      {"1e30", AllowanceUnit::mb, tooLarge},
+      {"0", AllowanceUnit::gb, notPositive},
+      {"-3", AllowanceUnit::mb, notPositive},
+      {"", AllowanceUnit::gb, notNumber},
+      {"ten", AllowanceUnit::gb, notNumber},
+      {"10 GB", AllowanceUnit::gb, notNumber},
+      {"nan", AllowanceUnit::gb, notNumber},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseAllowance(QString::fromUtf8(c.text), c.unit), c.result) << c.text;
+}
+
+TEST_F(SettingsScreenTest, TheDataPlanSectionRefusesABadAllowanceAndStoresAGoodOne) {
+  open();
+  auto* section = screen->findChild<DataPlanSection*>();
+  ASSERT_TRUE(section);
+  auto* field = section->findChild<QLineEdit*>(QStringLiteral("plan-allowance"));
+  auto* error = section->findChild<QWidget*>(QStringLiteral("plan-allowance-error"));
+  auto* planSwitch = section->findChild<SwitchRow*>();
+  ASSERT_TRUE(field && error && planSwitch);
+  EXPECT_FALSE(planSwitch->isOn());
+  EXPECT_FALSE(field->isVisible()) << "the plan's rows open with the switch";
+
+  planSwitch->toggle()->click();
+  ASSERT_TRUE(runUntil([&] { return settings->plan().active(); }));
+  EXPECT_EQ(settings->plan().planBytes, std::int64_t{10} << 30);
+  EXPECT_TRUE(field->isVisible());
+
+  for (const char* bad : {"0", "-1", "lots", "2000000"}) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromUtf8(bad));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(error->isVisible()) << bad;
+    EXPECT_FALSE(field->accessibleDescription().isEmpty()) << bad;
+    EXPECT_EQ(settings->plan().planBytes, std::int64_t{10} << 30) << bad;
+  }
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("7.5"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_FALSE(error->isVisible());
+  EXPECT_EQ(settings->plan().planBytes, std::int64_t{15} << 29);
+  ASSERT_TRUE(runUntil([&] { return count("setConfig") >= 2; }));
+  const auto last = std::find_if(host.calls.rbegin(), host.calls.rend(),
+                                 [](const engine::MethodCall& call) { return call.method == "setConfig"; });
+  const Map* sent = last->arguments.asMap();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(*sent->find("planBytes"), engine::Value(std::int64_t{15} << 29));
 }
 
 TEST_F(SettingsScreenTest, LaunchAtLoginShowsWhatTheHostAccepted) {
