@@ -18,7 +18,7 @@ const QString speedTestHelp = QStringLiteral(
     "  --server URL      test against a self-hosted service at this https address, which answers\n"
     "                    \"/__down\" and \"/__up\"; latency is measured on the same port\n"
     "  --cacert FILE     also trust the certificate authorities in this PEM file\n"
-    "  --seconds N       seconds per direction: 6, 10 (the default) or 15\n"
+    "  --seconds N       seconds per direction: 6, 10 or 15 (default: as set in Tavelin, else 10)\n"
     "  --no-save         do not save the result to the history\n"
     "  -h, --help        show this help\n");
 

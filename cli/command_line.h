@@ -19,7 +19,7 @@ struct SpeedTestRequest {
   bool json = false;
   std::optional<QUrl> server;  // an https base address; Cloudflare's service when absent
   QString caFile;              // an extra certificate authority to trust
-  int seconds = 10;            // per direction
+  std::optional<int> seconds;  // per direction; the window's setting when absent
   bool save = true;
 };
 

@@ -15,6 +15,7 @@
 #include "cli/cli_errors.h"
 #include "cli/result_text.h"
 #include "cli/speed_test_progress.h"
+#include "engine/preferences_store.h"
 
 namespace {
 
@@ -44,6 +45,13 @@ QCoro::Task<std::shared_ptr<HistoryDb>> openHistory(QString path) {
   } catch (const DatabaseError& error) {
     throw CommandFailure("cannot open the speed-test history " + path + ": " + QString::fromUtf8(error.what()));
   }
+}
+
+// The test length chosen in the window's settings, 10 seconds unless one of the other lengths was chosen.
+int settingsTestSeconds() {
+  const engine::PreferencesStore preferences(engine::PreferencesStore::defaultPath("app"));
+  const std::optional<std::int64_t> seconds = preferences.getInt("testSeconds");
+  return seconds && (*seconds == 6 || *seconds == 15) ? int(*seconds) : 10;
 }
 
 // The controller logs the technical reason of a failure beside the message it shows.
@@ -82,7 +90,7 @@ QCoro::Task<QString> runSpeedTest(SpeedTestRequest request, bool showProgress) {
   std::unique_ptr<SpeedTestProgress> progress;
   if (showProgress) progress = std::make_unique<SpeedTestProgress>(controller, stderr);
 
-  co_await controller.start(request.seconds);
+  co_await controller.start(request.seconds.value_or(settingsTestSeconds()));
   const std::optional<SpeedTestResult>& result = controller.lastResult();
   if (controller.phase() != TestPhase::done || !result || !engine) {
     QString message = controller.error().value_or(QStringLiteral("The speed test did not finish."));
