@@ -43,6 +43,7 @@ constexpr const char* schema =
     ");";
 
 constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;  // 0x10006
+constexpr int readOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
 constexpr int busyTimeoutMs = 3000;
 constexpr std::int64_t hourlyRetention = 691200;  // seconds: 8 days
 
@@ -94,13 +95,15 @@ std::optional<std::string> Statement::text(int column) const {
   return std::string(chars, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
 }
 
-Db::Db(const QString& path) {
-  if (sqlite3_open_v2(path.toUtf8().constData(), &handle, openFlags, nullptr) != SQLITE_OK) {
+Db::Db(const QString& path, Access access) {
+  const bool writing = access == Access::readWrite;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &handle, writing ? openFlags : readOnlyFlags, nullptr) != SQLITE_OK) {
     if (!handle) throw DbError{"open failed"};
     _fail();
   }
   try {
     sqlite3_busy_timeout(handle, busyTimeoutMs);
+    if (!writing) return;
     exec(schema);
     _migrate();
   } catch (...) {

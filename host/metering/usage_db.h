@@ -46,11 +46,14 @@ class Statement {
   sqlite3_stmt* statement;
 };
 
-// One connection to the usage database. Opening creates the file and its tables when missing and
-// brings an older file up to date. Every operation throws DbError on failure.
+// One connection to the usage database. Opening for writing creates the file and its tables when
+// missing and brings an older file up to date; opening read-only changes nothing and fails on a
+// missing file. Every operation throws DbError on failure.
 class Db {
  public:
-  explicit Db(const QString& path);
+  enum class Access { readWrite, readOnly };
+
+  explicit Db(const QString& path, Access access = Access::readWrite);
   ~Db();
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;

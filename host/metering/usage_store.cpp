@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "host/metering/usage_db.h"
@@ -39,10 +40,14 @@ UsageStore& UsageStore::shared() {
 
 UsageStore::UsageStore(std::optional<QString> url) : url(url ? *url : _defaultUrl()) {}
 
+QString UsageStore::defaultPath() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("usage.sqlite");
+}
+
 QString UsageStore::_defaultUrl() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(folder);  // a failure shows when the file is opened
-  return QDir(folder).filePath("usage.sqlite");
+  const QString path = defaultPath();
+  QDir().mkpath(QFileInfo(path).absolutePath());  // a failure shows when the file is opened
+  return path;
 }
 
 Usage UsageStore::delta(const UsageSnapshot& from, const Counters& to, const BootId& boot, double seconds) {

@@ -22,6 +22,8 @@ class UsageStore {
   static UsageStore& shared();
   // The store at `url`, or at the default location when none is given.
   explicit UsageStore(std::optional<QString> url = std::nullopt);
+  // Where the shared store keeps its file; nothing is created.
+  static QString defaultPath();
 
   // Books the traffic since the previous sample under the day and hour of `now` (or of the previous
   // sample when that was on an earlier day) and returns today's totals; zeros on any failure.

@@ -27,9 +27,26 @@ QCoro::Task<> HistoryController::_loadQuietly() {
   }
 }
 
+QCoro::Task<> HistoryController::reload() {
+  QPointer<HistoryController> self(this);
+  const int before = changes;
+  QList<SpeedTestResult> stored;
+  try {
+    stored = co_await db->all();
+  } catch (const std::exception& error) {
+    qWarning().noquote() << "Reloading the results history failed:" << error.what();
+    co_return;
+  }
+  if (!self || changes != before || (hasLoaded && stored == resultList)) co_return;
+  resultList = std::move(stored);
+  hasLoaded = true;
+  emit changed();
+}
+
 QCoro::Task<SpeedTestResult> HistoryController::add(SpeedTestResult result) {
   const SpeedTestResult stored = co_await db->insert(std::move(result));
   resultList.prepend(stored);
+  ++changes;
   emit changed();
   co_return stored;
 }
@@ -38,6 +55,7 @@ QCoro::Task<> HistoryController::remove(SpeedTestResult result) {
   if (!result.id) co_return;
   const qint64 id = *result.id;
   resultList.removeIf([id](const SpeedTestResult& r) { return r.id == id; });
+  ++changes;
   emit changed();
   co_await db->remove(id);
 }
@@ -47,11 +65,13 @@ QCoro::Task<> HistoryController::restore(SpeedTestResult result) {
   resultList.append(stored);
   std::stable_sort(resultList.begin(), resultList.end(),
                    [](const SpeedTestResult& a, const SpeedTestResult& b) { return a.time > b.time; });
+  ++changes;
   emit changed();
 }
 
 QCoro::Task<> HistoryController::clear() {
   resultList.clear();
+  ++changes;
   emit changed();
   co_await db->clear();
 }

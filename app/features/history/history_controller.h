@@ -23,6 +23,10 @@ class HistoryController : public QObject {
 
   // Reads every stored result. A failed load leaves the list empty and `loaded` false.
   QCoro::Task<> load();
+  // Reads the stored results again, to take in results that another program (tavelin-cli) saved. A
+  // change made through this controller while it reads wins, and the read is dropped. Listeners hear
+  // of it only when the list differs; a failure leaves the list as it was.
+  QCoro::Task<> reload();
   // Stores the result, then puts it first; returns it with its id.
   QCoro::Task<SpeedTestResult> add(SpeedTestResult result);
   // Takes the result out of the list at once, then deletes it from the database. A result without an
@@ -48,4 +52,5 @@ class HistoryController : public QObject {
   std::shared_ptr<HistoryDb> db;
   QList<SpeedTestResult> resultList;
   bool hasLoaded = false;
+  int changes = 0;  // counts the list's changes made here, so that a reload never undoes one
 };

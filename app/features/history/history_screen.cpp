@@ -16,6 +16,8 @@
 
 #include "app/controller_scope.h"
 #include "app/core/clock_style.h"
+#include "app/core/csv_export.h"
+#include "app/core/csv_file.h"
 #include "app/core/error_hooks.h"
 #include "app/core/frame_pacing.h"
 #include "app/core/settings_controller.h"
@@ -114,7 +116,14 @@ HistoryScreen::HistoryScreen(QWidget* parent) : QWidget(parent), outer(column(th
   setObjectName(QStringLiteral("history-page"));
   watch<HistoryController>(this, [this] { _onChange(); });
   watch<SettingsController>(this, [this] { _onChange(); });
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) _reloadIfFront();
+  });
   _arrange(_shape());
+}
+
+void HistoryScreen::_reloadIfFront() {
+  if (!FramePacing::isSubtreeMuted(this)) ErrorHooks::spawn(read<HistoryController>(this).reload());
 }
 
 TestUnit HistoryScreen::_unit() const { return read<SettingsController>(this).testUnit(); }
@@ -154,6 +163,7 @@ void HistoryScreen::_arrange(Shape next) {
     page->deleteLater();
   }
   clear = nullptr;
+  exporter = nullptr;
   averagesCard = nullptr;
   averagesHolder = nullptr;
   tileList = nullptr;
@@ -178,6 +188,13 @@ QWidget* HistoryScreen::_header(bool wideHeader) {
   clear->setToolTip(tr("Clear history"));
   clear->setAccessibleName(tr("Clear history"));
   connect(clear, &QPushButton::clicked, this, [this] { ErrorHooks::spawn(_confirmClear()); });
+  exporter = wideHeader ? new ActionButton(ActionButton::Kind::text, QStringLiteral("download"), tr("Export CSV…"))
+                        : new ActionButton(ActionButton::Kind::text, QStringLiteral("download"), QString());
+  exporter->setToolTip(tr("Export CSV…"));
+  exporter->setAccessibleName(tr("Export CSV…"));
+  exporter->setAccessibleDescription(tr("Saves every test as a CSV file"));
+  connect(exporter, &QPushButton::clicked, this, [this] { _exportCsv(); });
+  row->addWidget(exporter, 0, Qt::AlignVCenter);
   row->addWidget(clear, 0, Qt::AlignVCenter);
   return header;
 }
@@ -290,6 +307,7 @@ void HistoryScreen::_refresh() {
   const HistoryController& history = read<HistoryController>(this);
   const TestUnit unit = _unit();
   clear->setVisible(!history.results().isEmpty());
+  exporter->setVisible(!history.results().isEmpty());
   if (averagesCard) averagesCard->setValues(history, unit);
   if (tileList) tileList->setResults(history.results(), unit);
   _showPane();
@@ -346,6 +364,12 @@ QCoro::Task<> HistoryScreen::_confirmClear() {
   if (co_await std::move(asking)) co_await history.clear();
 }
 
+bool HistoryScreen::_exportCsv() {
+  const QList<SpeedTestResult>& results = read<HistoryController>(this).results();
+  if (results.isEmpty()) return false;
+  return CsvFile::save(this, csv::resultsFileName(), csv::results(results));
+}
+
 void HistoryScreen::_showDetails(const SpeedTestResult& result) { new DetailsSheet(this, result, _unit()); }
 
 void HistoryScreen::_openMenu(const SpeedTestResult& result, QPoint globalPosition) {
@@ -399,6 +423,7 @@ bool HistoryScreen::event(QEvent* event) {
   if (event->type() == QEvent::DynamicPropertyChange &&
       static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == FramePacing::kMutedProperty) {
     if (stale && !FramePacing::isSubtreeMuted(this)) _refresh();
+    _reloadIfFront();
   }
   return QWidget::event(event);
 }

@@ -54,6 +54,7 @@ class HistoryScreen : public QWidget {
   Empty* emptyState() const { return empty; }
   ResultDetails* details() const;
   ActionButton* clearButton() const { return clear; }
+  ActionButton* exportButton() const { return exporter; }
   QWidget* detailsPane() const { return pane; }
 
   void _delete(const SpeedTestResult& result);
@@ -62,6 +63,8 @@ class HistoryScreen : public QWidget {
   // The tile menu for `result` at `globalPosition`; in two columns it selects the result first.
   void _openMenu(const SpeedTestResult& result, QPoint globalPosition);
   void _onMenuChoice(const SpeedTestResult& result, const QString& value);
+  // Saves every result as a CSV file; false when nothing was written (cancelled or failed).
+  bool _exportCsv();
 
  protected:
   bool event(QEvent* event) override;
@@ -85,6 +88,8 @@ class HistoryScreen : public QWidget {
   void _select(qint64 id);
   void _onChange();
   void _refresh();
+  // Takes in results saved by another program while this page was away.
+  void _reloadIfFront();
   void _showPane();
   TestUnit _unit() const;
 
@@ -95,6 +100,7 @@ class HistoryScreen : public QWidget {
   QVBoxLayout* outer;
   QWidget* page = nullptr;
   ActionButton* clear = nullptr;
+  ActionButton* exporter = nullptr;
   Averages* averagesCard = nullptr;
   RisingHolder* averagesHolder = nullptr;
   TileList* tileList = nullptr;

@@ -15,6 +15,8 @@
 
 #include "app/controller_scope.h"
 #include "app/core/app_log.h"
+#include "app/core/csv_export.h"
+#include "app/core/csv_file.h"
 #include "app/core/error_hooks.h"
 #include "app/core/frame_pacing.h"
 #include "app/core/meter_channel.h"
@@ -37,6 +39,7 @@ UsageScreen::UsageScreen(QWidget* parent)
       scroll(new QScrollArea(this)),
       header(new QWidget(this)),
       share(new IconButton(QStringLiteral("share"), tr("Share"))),
+      exporter(new IconButton(QStringLiteral("download"), tr("Export CSV…"))),
       toggle(new ViewToggle),
       chips(new PeriodChips(this)),
       nav(new PeriodNavigator(this)),
@@ -50,6 +53,8 @@ UsageScreen::UsageScreen(QWidget* parent)
       contentFade(new QGraphicsOpacityEffect(contentBox)) {
   setObjectName(QStringLiteral("usage-page"));
   share->setObjectName(QStringLiteral("usage-share"));
+  exporter->setObjectName(QStringLiteral("usage-export"));
+  exporter->setAccessibleDescription(tr("Saves the usage of the period shown as a CSV file"));
   toggle->setObjectName(QStringLiteral("usage-view"));
   chips->setObjectName(QStringLiteral("usage-periods"));
   nav->setObjectName(QStringLiteral("usage-navigator"));
@@ -60,6 +65,7 @@ UsageScreen::UsageScreen(QWidget* parent)
   connect(share, &QAbstractButton::clicked, this, [this] {
     showShareUsage(share, loaded, effectiveFilter(), currentQuery.groupByMonth(), showHotspot(), currentQuery.title());
   });
+  connect(exporter, &QAbstractButton::clicked, this, [this] { _exportCsv(); });
 
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);
@@ -67,6 +73,7 @@ UsageScreen::UsageScreen(QWidget* parent)
   auto* title = new WordWrapText(tr("Data Usage"), Theme::of(this).textTheme.headlineSmall);
   title->setAccessibleName(tr("Data Usage"));
   headerRow->addWidget(title, 1);
+  headerRow->addWidget(exporter);
   headerRow->addWidget(share);
   headerRow->addWidget(toggle);
 
@@ -327,6 +334,41 @@ bool UsageScreen::showHotspot() const {
 
 NetFilter UsageScreen::effectiveFilter() const { return showHotspot() ? chosenFilter : NetFilter::all; }
 
+// ---- Export
+
+namespace {
+
+// The buckets as CSV rows; the kind of network that the filter leaves out stays empty.
+std::vector<csv::UsageRow> usageRows(const std::vector<UsageBucket>& buckets, NetFilter filter) {
+  std::vector<csv::UsageRow> rows;
+  rows.reserve(buckets.size());
+  for (const UsageBucket& b : buckets) {
+    csv::UsageRow row;
+    row.period = b.start.toString(b.monthly ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd"));
+    if (filter != NetFilter::mobile) {
+      row.wifiRx = b.wifiRx;
+      row.wifiTx = b.wifiTx;
+    }
+    if (filter != NetFilter::wifi) {
+      row.mobileRx = b.mobileRx;
+      row.mobileTx = b.mobileTx;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+bool UsageScreen::_exportCsv() {
+  if (loading || loaded.empty()) return false;
+  const DateRange range = currentQuery.range();
+  const bool months = loaded.front().monthly;
+  return CsvFile::save(
+      this, csv::usageFileName(range.start, range.end),
+      csv::usage(months ? QStringLiteral("month") : QStringLiteral("day"), usageRows(loaded, effectiveFilter())));
+}
+
 // ---- Rendering
 
 void UsageScreen::_render() {
@@ -338,6 +380,7 @@ void UsageScreen::_render() {
   filters->setFilter(chosenFilter);
   toggle->setTable(currentView == UsageView::table);
   share->setEnabled(!loading && !loaded.empty());
+  exporter->setEnabled(!loading && !loaded.empty());
 
   UsageSummary totals;
   totals.showHotspot = hotspot;

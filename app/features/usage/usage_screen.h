@@ -83,6 +83,9 @@ class UsageScreen : public QWidget {
   void _select(int bar);
   void setFilter(NetFilter filter);
   void setView(UsageView view);
+  // Saves the period shown as CSV, one row per bucket, with the filter applied; false when nothing was
+  // written (cancelled or failed).
+  bool _exportCsv();
 
   PeriodChips* periodChips() const { return chips; }
   PeriodNavigator* navigator() const { return nav; }
@@ -92,6 +95,8 @@ class UsageScreen : public QWidget {
   UsagePeriodTable* table() const { return tablePanel; }
   // Opens the usage-share dialog for the period on screen.
   IconButton* shareButton() const { return share; }
+  // Saves the period on screen as a CSV file.
+  IconButton* exportButton() const { return exporter; }
 
  protected:
   bool event(QEvent* event) override;
@@ -125,6 +130,7 @@ class UsageScreen : public QWidget {
   QScrollArea* scroll;
   QWidget* header;
   IconButton* share;
+  IconButton* exporter;
   ViewToggle* toggle;
   PeriodChips* chips;
   PeriodNavigator* nav;

@@ -10,9 +10,12 @@
 namespace {
 
 SpeedTestResult result(qint64 ms, double download, double upload = 20, double ping = 15) {
-  return {
-      std::nullopt, QDateTime::fromMSecsSinceEpoch(ms), download, upload, ping, 2, "ethernet", "Paris", "198.51.100.9",
-      1'000'000};
+  return {std::nullopt,   QDateTime::fromMSecsSinceEpoch(ms),
+          download,       upload,
+          ping,           2,
+          "ethernet",     "Paris",
+          "198.51.100.9", 1'000'000,
+          std::nullopt,   std::nullopt};
 }
 
 QList<qint64> idsOf(const QList<SpeedTestResult>& results) {
@@ -93,3 +96,26 @@ TEST_F(HistoryControllerTest, DatabaseFailuresLeaveTheListAsItWasAndReachTheCall
 }
 
 }  // namespace
+
+TEST_F(HistoryControllerTest, AReloadTakesInResultsSavedElsewhereButNeverUndoesAChangeMadeMeanwhile) {
+  auto history = controller();
+  const auto kept = awaitTask(history->add(result(1000, 10)));
+  const auto dropped = awaitTask(history->add(result(2000, 20)));
+  // Another program (the command line) saves a result through its own connection.
+  auto elsewhere = std::make_unique<HistoryController>(awaitTask(HistoryDb::open(path)));
+  const auto saved = awaitTask(elsewhere->add(result(3000, 30)));
+
+  QSignalSpy changed(history.get(), &HistoryController::changed);
+  awaitTask(history->reload());
+  EXPECT_EQ(idsOf(history->results()), (QList<qint64>{*saved.id, *dropped.id, *kept.id}));
+  EXPECT_EQ(changed.count(), 1);
+  awaitTask(history->reload());
+  EXPECT_EQ(changed.count(), 1) << "an unchanged file changes nothing";
+
+  // The read is issued before the removal's delete, so it still holds the removed result.
+  auto reading = history->reload();
+  auto removal = history->remove(dropped);
+  awaitTask(std::move(reading));
+  awaitTask(std::move(removal));
+  EXPECT_EQ(idsOf(history->results()), (QList<qint64>{*saved.id, *kept.id}));
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -9,7 +11,10 @@
 #include <QTest>
 
 #include "app/core/clock_style.h"
+#include "app/core/csv_export.h"
+#include "app/core/csv_file.h"
 #include "app/core/format.h"
+#include "app/core/frame_pacing.h"
 #include "app/elements/action_button.h"
 #include "app/elements/app_message.h"
 #include "app/elements/dialog_frame.h"
@@ -281,8 +286,18 @@ TEST(HistoryText, TheCopiedTextAndTheDetailsNameTheServerOnlyWhenKnown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SpeedTestResult r{
-        5, QDateTime(QDate(2025, 3, 5), QTime(14, 5)), 245.31, 48.1, 12.4, 1.84, "wifi", c.server, c.ip, 300'000'000};
+    SpeedTestResult r{5,
+                      QDateTime(QDate(2025, 3, 5), QTime(14, 5)),
+                      245.31,
+                      48.1,
+                      12.4,
+                      1.84,
+                      "wifi",
+                      c.server,
+                      c.ip,
+                      300'000'000,
+                      std::nullopt,
+                      std::nullopt};
     const QStringList lines = resultAsText(r, TestUnit::mbps, true).split('\n');
     EXPECT_EQ(lines,
               (QStringList{"Tavelin test, 5 March 2025, 14:05", "Download: 245.3 Mbps", "Upload: 48.1 Mbps",
@@ -297,7 +312,8 @@ TEST(HistoryText, TheCopiedTextAndTheDetailsNameTheServerOnlyWhenKnown) {
                                          "Data used"})
                           : QStringList({"Download", "Upload", "Ping", "Jitter", "Connection", "Server", "Data used"}));
   }
-  SpeedTestResult r{5, QDateTime(QDate(2025, 3, 5), QTime(14, 5)), 245, 48, 12, 2, "mobile", {}, {}, 1};
+  SpeedTestResult r{
+      5, QDateTime(QDate(2025, 3, 5), QTime(14, 5)), 245, 48, 12, 2, "mobile", {}, {}, 1, std::nullopt, std::nullopt};
   EXPECT_EQ(resultAsText(r, TestUnit::mbps, false).split('\n').first(), "Tavelin test, 5 March 2025, 2:05 PM");
   EXPECT_EQ(ResultDetails(r, TestUnit::mbps).heading(),
             "Wednesday, 5 March 2025 · " + formatClock(r.time, systemUses24HourClock()));
@@ -326,4 +342,65 @@ TEST(HistoryLayout, AveragesStackWhenTheirTextsWouldShrinkTooFar) {
   QFont font;
   EXPECT_TRUE(Averages::fitsTiles(font, 1.0, values, labels, 600));
   EXPECT_FALSE(Averages::fitsTiles(font, 2.5, values, labels, 360));
+}
+
+TEST_F(HistoryScreenTest, ExportSavesEveryResultAsCsvOrSaysWhyNot) {
+  store(3);
+  const QString expected = csv::results(history->results());
+  const struct {
+    const char* name;
+    QString chosen;  // relative to the test folder; empty: cancelled
+    QString says;
+  } cases[] = {
+      {"saved", "export/tests.csv", "Saved tests.csv"},
+      {"no such folder", "missing/deeper/tests.csv", "Couldn't save tests.csv: "},
+      {"cancelled", "", ""},
+  };
+  QDir(dir.path()).mkpath("export");
+  for (const QSize size : {kNarrow, kWide}) {
+    open(size);
+    ActionButton* button = screen->exportButton();
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->accessibleName(), "Export CSV…");
+    EXPECT_EQ(button->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    for (const auto& c : cases) {
+      QString suggested;
+      CsvFile::choosePath = [&](QWidget*, const QString& path) {
+        suggested = path;
+        return c.chosen.isEmpty() ? QString() : dir.filePath(c.chosen);
+      };
+      QFile::remove(dir.filePath(c.chosen));
+      if (AppMessage* shown = AppMessage::current(screen)) shown->dismiss();
+      button->click();
+      drainEvents();
+      EXPECT_TRUE(suggested.endsWith("/tavelin-speed-tests.csv")) << suggested.toStdString();
+      EXPECT_TRUE(c.says.isEmpty() ? message(screen).isEmpty() : message(screen).startsWith(c.says))
+          << c.name << ": " << message(screen).toStdString();
+      if (c.says.startsWith("Saved")) {
+        QFile file(dir.filePath(c.chosen));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), expected);
+      } else {
+        EXPECT_FALSE(QFile::exists(dir.filePath(c.chosen)) && !c.chosen.isEmpty()) << c.name;
+      }
+    }
+  }
+}
+
+TEST_F(HistoryScreenTest, ResultsSavedElsewhereShowWhenThePageComesToTheFront) {
+  store(1);
+  open(kWide);
+  HistoryController elsewhere(awaitTask(HistoryDb::open(dir.filePath("speed_tests.db"))));
+  SpeedTestResult fromCli = history->results().first();
+  fromCli.id.reset();
+  fromCli.time = fromCli.time.addDays(1);
+  fromCli.download = 321;
+  awaitTask(elsewhere.add(fromCli));
+
+  FramePacing::setSubtreeMuted(screen, true);
+  drainEvents();
+  EXPECT_EQ(history->results().size(), 1) << "nothing is read while the page is away";
+  FramePacing::setSubtreeMuted(screen, false);
+  ASSERT_TRUE(runUntil([&] { return history->results().size() == 2; }));
+  EXPECT_EQ(screen->shownResult()->download, 321) << "the newest result heads the page";
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "app/core/csv_file.h"
 #include "app/core/error_hooks.h"
 #include "app/core/format.h"
 #include "app/core/frame_pacing.h"
@@ -219,3 +222,52 @@ TEST(UsageChartCardLine, HintNothingOrTheSelectedBar) {
 }
 
 }  // namespace
+
+TEST_F(UsageScreenTest, ExportSavesThePeriodShownWithTheFilterApplied) {
+  QTemporaryDir dir;
+  QString suggested;
+  CsvFile::choosePath = [&](QWidget*, const QString& path) {
+    suggested = path;
+    return dir.filePath("usage.csv");
+  };
+  const auto saved = [&] {
+    QFile file(dir.filePath("usage.csv"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  open();
+  EXPECT_FALSE(screen->exportButton()->isEnabled()) << "nothing to export while the first load runs";
+  EXPECT_EQ(screen->exportButton()->accessibleName(), "Export CSV…");
+  answerNewest(week(1000, 7));
+  ASSERT_TRUE(screen->exportButton()->isEnabled());
+
+  const DateRange range = screen->query().range();
+  const struct {
+    NetFilter filter;
+    QString cells;  // after the day, for every day of the week
+  } cases[] = {
+      {NetFilter::all, ",1000,100,7,0,1107"},
+      {NetFilter::mobile, ",,,7,0,7"},
+      {NetFilter::wifi, ",1000,100,,,1100"},
+  };
+  for (const auto& c : cases) {
+    screen->setFilter(c.filter);
+    QString expected = "day,wifiRx,wifiTx,mobileRx,mobileTx,total\r\n";
+    for (QDate d = range.start; d <= range.end; d = d.addDays(1))
+      expected += d.toString(Qt::ISODate) + c.cells + "\r\n";
+    screen->exportButton()->click();
+    EXPECT_EQ(saved().toStdString(), expected.toStdString());
+  }
+  EXPECT_TRUE(suggested.endsWith(QStringLiteral("/tavelin-usage-%1-to-%2.csv")
+                                     .arg(range.start.toString(Qt::ISODate), range.end.toString(Qt::ISODate))))
+      << suggested.toStdString();
+
+  // A year shows months, and so does its file.
+  screen->setFilter(NetFilter::all);
+  screen->_setQuery(screen->query().withPeriod(UsagePeriod::year));
+  answerNewest({day(QDate::currentDate(), 2000)});
+  screen->exportButton()->click();
+  const QStringList lines = saved().split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), QDate::currentDate().month() + 1);
+  EXPECT_EQ(lines.first(), "month,wifiRx,wifiTx,mobileRx,mobileTx,total");
+  EXPECT_EQ(lines.last(), QDate::currentDate().toString("yyyy-MM") + ",2000,200,0,0,2200");
+}
