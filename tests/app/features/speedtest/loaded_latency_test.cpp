@@ -3,6 +3,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "app/features/speedtest/added_delay.h"
 #include "app/features/speedtest/loaded_latency.h"
 #include "app/features/speedtest/speed_test_engine.h"
 #include "tests/app/features/speedtest/test_server.h"
@@ -24,6 +25,48 @@ TEST(LoadedLatencyMath, TheMedianOfThePhaseOrNothingWithoutSamples) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(LoadedLatencySampler::medianOf(c.samples), c.median) << testing::PrintToString(c.samples);
+}
+
+TEST(AddedDelayRating, TheWorseDirectionOverTheIdlePingDecides) {
+  const struct {
+    std::optional<double> down, up;
+    std::optional<double> added;
+    std::optional<AddedDelay> rating;
+  } cases[] = {
+      // idle ping 20 ms throughout
+      {48, 49.9, 29.9, AddedDelay::low},
+      {50, std::nullopt, 30, AddedDelay::moderate},
+      {std::nullopt, 119.9, 99.9, AddedDelay::moderate},
+      {48, 120, 100, AddedDelay::high},
+      {300, 21, 280, AddedDelay::high},
+      {15, std::nullopt, 0, AddedDelay::low},  // faster than idle: nothing added
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SpeedTestResult result;
+    result.ping = 20;
+    result.loadedPingDown = c.down;
+    result.loadedPingUp = c.up;
+    const std::string name = testing::PrintToString(c.down) + " " + testing::PrintToString(c.up);
+    const auto added = AddedDelayRating::worstAddedMs(result);
+    ASSERT_EQ(added.has_value(), c.added.has_value()) << name;
+    EXPECT_NEAR(added.value_or(0), c.added.value_or(0), 1e-9) << name;
+    EXPECT_EQ(AddedDelayRating::of(result), c.rating) << name;
+  }
+}
+
+TEST(AddedDelayRating, TextsNameTheMissingDirectionAndExplainBufferbloat) {
+  SpeedTestResult result;
+  result.ping = 20;
+  result.loadedPingDown = 112;
+  EXPECT_EQ(AddedDelayRating::pingText(result.loadedPingDown), "112 ms");
+  EXPECT_EQ(AddedDelayRating::pingText(result.loadedPingUp), "—");
+  EXPECT_EQ(AddedDelayRating::spoken(result),
+            "Latency under load: 112\u00A0ms while downloading, not measured while uploading. Added delay: moderate");
+  EXPECT_EQ(AddedDelayRating::explanation(result),
+            "Bufferbloat: how much longer everything on your connection waits while it is busy downloading or "
+            "uploading. This test added up to 92\u00A0ms to the idle ping of 20\u00A0ms. Under 30\u00A0ms is low, "
+            "under 100\u00A0ms moderate, more is high.");
 }
 
 // A loopback listener that counts the handshakes it sees and drops each connection.
