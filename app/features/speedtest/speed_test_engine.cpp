@@ -185,12 +185,7 @@ QCoro::Task<double> SpeedTestEngine::_measure(RateProgress onProgress, bool uplo
   };
   if (pingTarget) loaded = std::make_unique<LoadedLatencySampler>(pingTarget->address, pingTarget->port, duration);
   const Totals totals = co_await transfers->run(start, onTick);
-  std::optional<double> loadedPing;
-  if (loaded) {
-    loadedPing = loaded->stop();
-    dataUsed += loaded->handshakes() * connectBytes;
-    loaded.reset();
-  }
+  const std::optional<double> loadedPing = _endLoaded();
   dataUsed += totals.bytes;
   if (cancelled) co_return 0.0;
   (upload ? loadedPingUp : loadedPingDown) = loadedPing;
@@ -199,4 +194,12 @@ QCoro::Task<double> SpeedTestEngine::_measure(RateProgress onProgress, bool uplo
     throw totals.error.value_or(SpeedTestError(SpeedTestError::Kind::socket, "Transfer failed"));
   }
   co_return rate.finalRate(totals.elapsed, totals.bytes);
+}
+
+std::optional<double> SpeedTestEngine::_endLoaded() {
+  if (!loaded) return std::nullopt;
+  const std::optional<double> median = loaded->stop();
+  dataUsed += loaded->handshakes() * connectBytes;
+  loaded.reset();
+  return median;
 }

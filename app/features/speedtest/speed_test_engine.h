@@ -91,6 +91,8 @@ class SpeedTestEngine {
   QCoro::Task<> _probe();
   QCoro::Task<QHostAddress> _resolve();
   QCoro::Task<double> _measure(RateProgress onProgress, bool upload);
+  // Ends the sampling of the phase that just ran: its median, absent without samples.
+  std::optional<double> _endLoaded();
 
   std::optional<PingTarget> pingTarget;          // known once `measureLatency` has resolved it
   std::unique_ptr<LoadedLatencySampler> loaded;  // of the transfer phase in progress
