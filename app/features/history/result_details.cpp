@@ -186,10 +186,9 @@ void ResultDetails::_build() {
     icon->setColor(colour.value_or(theme.mutedText()));
     auto* label = new DetailText(row.label, labelStyle, theme.mutedText(), Qt::AlignLeft, 1);
     auto* value = new DetailText(row.value, valueStyle, colour, stacked ? Qt::AlignLeft : Qt::AlignRight, 2);
-    for (QLabel* text : {static_cast<QLabel*>(label), static_cast<QLabel*>(value)}) {
-      text->setToolTip(row.description);
-      text->setAccessibleDescription(row.description);
-    }
+    // Only the value explains itself, so that a screen reader hears the explanation once.
+    value->setToolTip(row.description);
+    value->setAccessibleDescription(row.description);
     auto* line = new QHBoxLayout;
     line->setSpacing(14);
     line->addWidget(icon, 0, Qt::AlignVCenter);

@@ -347,7 +347,7 @@ TEST(HistoryText, TheDetailsShowTheLatencyUnderLoadThatWasMeasured) {
     details.show();  // builds the rows
     const QLabel* rated = nullptr;
     for (const QLabel* label : details.findChildren<QLabel*>()) {
-      if (label->accessibleName() == "Added delay") rated = label;
+      if (!c.values.isEmpty() && label->accessibleName() == c.values.last()) rated = label;
     }
     ASSERT_EQ(rated != nullptr, !c.labels.isEmpty());
     if (rated) {
