@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr int busyTimeoutMs = 5000;
+
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
 [[noreturn]] void fail(sqlite3* db, const QString& doing) {
@@ -82,18 +84,24 @@ std::vector<Row> run(sqlite3* db, const QString& sql, const QVariantList& argume
   return rows;
 }
 
-void migrate(sqlite3* db, int version, const std::vector<QString>& schema) {
-  const auto found = run(db, "PRAGMA user_version", {});
-  if (found.empty() || found.front().first().toInt() != 0) return;
-  run(db, "BEGIN", {});
+void inTransaction(sqlite3* db, const std::function<void()>& body) {
+  run(db, "BEGIN IMMEDIATE", {});
   try {
-    for (const auto& statement : schema) run(db, statement, {});
-    run(db, QStringLiteral("PRAGMA user_version = %1").arg(version), {});
+    body();
     run(db, "COMMIT", {});
   } catch (...) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+void migrate(sqlite3* db, int version, const std::vector<QString>& schema) {
+  const auto found = run(db, "PRAGMA user_version", {});
+  if (found.empty() || found.front().first().toInt() != 0) return;
+  inTransaction(db, [&] {
+    for (const auto& statement : schema) run(db, statement, {});
+    run(db, QStringLiteral("PRAGMA user_version = %1").arg(version), {});
+  });
 }
 
 }  // namespace
@@ -117,6 +125,8 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, int version,
         SQLITE_OK) {
       fail(database->db, "Couldn't open " + path);
     }
+    // Another process (the command-line tool) may hold the write lock for a moment.
+    sqlite3_busy_timeout(database->db, busyTimeoutMs);
     try {
       migrate(database->db, version, schema);
     } catch (const DatabaseError& error) {
@@ -148,6 +158,17 @@ QCoro::Task<int> Database::execute(QString sql, QVariantList arguments) {
     return sqlite3_changes(db);
   });
   co_return co_await changed;
+}
+
+QCoro::Task<> Database::transaction(std::function<void(const Statements& run)> body) {
+  QFuture<bool> done = _post<bool>([body = std::move(body)](sqlite3* db) {
+    const Statements statements = [db](const QString& sql, const QVariantList& arguments) {
+      return run(db, sql, arguments);
+    };
+    inTransaction(db, [&] { body(statements); });
+    return true;
+  });
+  co_await done;
 }
 
 template <typename T>

@@ -41,6 +41,13 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // Runs one statement inside `transaction`'s body and returns its rows.
+  using Statements = std::function<std::vector<Row>(const QString& sql, const QVariantList& arguments)>;
+  // Runs `body` on the database's thread in one write transaction: either all its statements take
+  // effect or, when one fails, none of them. The transaction takes the write lock before the body
+  // reads anything, so what the body reads cannot change under it.
+  QCoro::Task<> transaction(std::function<void(const Statements& run)> body);
+
   // g++ 12 may destroy a temporary twice when it is made inside a co_await expression, so callers
   // pass named values here.
   QCoro::Task<std::vector<Row>> query(QString sql, QVariantList arguments);

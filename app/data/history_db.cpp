@@ -22,6 +22,22 @@ const QString createTests = QStringLiteral(
     "ip TEXT, "
     "data_used INTEGER NOT NULL)");
 
+// Columns added after the first release, appended to the table of a file that lacks them. A result
+// stored before has NULL there: it was not measured.
+const std::pair<QString, QString> addedColumns[] = {
+    {QStringLiteral("loaded_ping_down"), QStringLiteral("REAL")},
+    {QStringLiteral("loaded_ping_up"), QStringLiteral("REAL")},
+};
+
+void addMissingColumns(const Database::Statements& run) {
+  QStringList present;
+  for (const Row& column : run(QStringLiteral("PRAGMA table_info(tests)"), {}))
+    present << column.value("name").toString();
+  for (const auto& [name, type] : addedColumns) {
+    if (!present.contains(name)) run(QStringLiteral("ALTER TABLE tests ADD COLUMN %1 %2").arg(name, type), {});
+  }
+}
+
 }  // namespace
 
 QString HistoryDb::defaultPath() { return QDir(databasesDirectory()).filePath("speed_tests.db"); }
@@ -32,6 +48,11 @@ QCoro::Task<std::shared_ptr<HistoryDb>> HistoryDb::open(QString path) {
   }
   const std::vector<QString> schema{createTests};
   auto db = co_await Database::open(path, schemaVersion, schema);
+  try {
+    co_await db->transaction(addMissingColumns);
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(QStringLiteral("Couldn't upgrade %1: %2").arg(path, error.what()).toStdString());
+  }
   co_return std::shared_ptr<HistoryDb>(new HistoryDb(std::move(db)));
 }
 

@@ -4,9 +4,17 @@ namespace {
 
 QVariant orNull(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
 
+QVariant orNull(std::optional<double> number) { return number ? QVariant(*number) : QVariant(); }
+
 std::optional<QString> optionalText(const QVariant& value) {
   if (value.isNull()) return std::nullopt;
   return value.toString();
+}
+
+// A row read from a table without the column has no key at all; both mean "not measured".
+std::optional<double> optionalNumber(const QVariant& value) {
+  if (value.isNull()) return std::nullopt;
+  return value.toDouble();
 }
 
 }  // namespace
@@ -22,6 +30,8 @@ QVariantMap SpeedTestResult::toRow() const {
       {"server", orNull(server)},
       {"ip", orNull(ip)},
       {"data_used", QVariant::fromValue<qint64>(dataUsed)},
+      {"loaded_ping_down", orNull(loadedPingDown)},
+      {"loaded_ping_up", orNull(loadedPingUp)},
   };
   if (id) row.insert("id", QVariant::fromValue<qint64>(*id));
   return row;
@@ -39,6 +49,8 @@ SpeedTestResult SpeedTestResult::fromRow(const QVariantMap& row) {
   result.server = optionalText(row.value("server"));
   result.ip = optionalText(row.value("ip"));
   result.dataUsed = row.value("data_used").toLongLong();
+  result.loadedPingDown = optionalNumber(row.value("loaded_ping_down"));
+  result.loadedPingUp = optionalNumber(row.value("loaded_ping_up"));
   return result;
 }
 

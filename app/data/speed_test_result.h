@@ -23,7 +23,8 @@ struct SpeedTestResult {
   std::optional<double> loadedPingDown = std::nullopt;
   std::optional<double> loadedPingUp = std::nullopt;
 
-  // Column name to value; "id" only when set; "server" and "ip" always, null when absent.
+  // Column name to value; "id" only when set; "server", "ip" and the loaded pings always, null when
+  // absent.
   QVariantMap toRow() const;
   static SpeedTestResult fromRow(const QVariantMap& row);
   SpeedTestResult withId(qint64 newId) const;

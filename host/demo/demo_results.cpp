@@ -13,16 +13,16 @@
 
 namespace {
 
-// The App's table, as the App creates it (schema version 1).
+// The App's table, as the App has it (schema version 1 with the loaded pings added).
 constexpr const char* createTests =
     "CREATE TABLE IF NOT EXISTS tests (id INTEGER PRIMARY KEY AUTOINCREMENT, ts INTEGER NOT NULL, "
     "download REAL NOT NULL, upload REAL NOT NULL, ping REAL NOT NULL, jitter REAL NOT NULL, net TEXT NOT NULL, "
-    "server TEXT, ip TEXT, data_used INTEGER NOT NULL);"
+    "server TEXT, ip TEXT, data_used INTEGER NOT NULL, loaded_ping_down REAL, loaded_ping_up REAL);"
     "PRAGMA user_version = 1;";
 
 constexpr const char* insertTest =
-    "INSERT INTO tests (ts, download, upload, ping, jitter, net, server, ip, data_used) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "INSERT INTO tests (ts, download, upload, ping, jitter, net, server, ip, data_used, loaded_ping_down, "
+    "loaded_ping_up) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // Data-centre codes and cities as the service reports them; an empty one stands for an unknown server.
 constexpr std::array<const char*, 6> servers{"FRA", "AMS", "Stockholm", "LHR", "CPH", ""};
@@ -58,6 +58,8 @@ std::optional<QString> DemoResults::seed(int count, std::uint64_t seed, const QD
   std::unique_ptr<sqlite3_stmt, Closer> statement(rawStatement);
 
   std::mt19937_64 generator(seed ^ 0x9e3779b97f4a7c15ULL);
+  // A generator of its own, so that the other figures stay what they were before loaded pings.
+  std::mt19937_64 loadedGenerator(seed ^ 0x6a09e667f3bcc909ULL);
   QDateTime when = now.addSecs(-50 * 60);
   for (int i = 0; i < count; ++i) {
     const double roll = uniform(generator, 0, 1);
@@ -87,6 +89,14 @@ std::optional<QString> DemoResults::seed(int count, std::uint64_t seed, const QD
     else
       sqlite3_bind_null(statement.get(), 8);
     sqlite3_bind_int64(statement.get(), 9, dataUsed);
+    // The oldest third was stored before loaded pings were measured.
+    if (i < count * 2 / 3) {
+      sqlite3_bind_double(statement.get(), 10, ping + uniform(loadedGenerator, 4, 70));
+      sqlite3_bind_double(statement.get(), 11, ping + uniform(loadedGenerator, 10, 180));
+    } else {
+      sqlite3_bind_null(statement.get(), 10);
+      sqlite3_bind_null(statement.get(), 11);
+    }
     if (sqlite3_step(statement.get()) != SQLITE_DONE) return failed();
     when = when.addSecs(-std::int64_t(uniform(generator, 2, 60) * 3600));
   }

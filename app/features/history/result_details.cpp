@@ -14,6 +14,7 @@
 #include "app/core/theme/layout.h"
 #include "app/core/theme/theme.h"
 #include "app/features/share/share_dialog.h"
+#include "app/features/speedtest/added_delay.h"
 
 namespace {
 
@@ -105,12 +106,26 @@ QString resultAsText(const SpeedTestResult& result, TestUnit unit, bool use24h) 
       .join(QLatin1Char('\n'));
 }
 
-QList<ResultDetails::Row> ResultDetails::_rows(const SpeedTestResult& result, TestUnit unit) {
+QList<ResultDetails::Row> ResultDetails::_measurementRows(const SpeedTestResult& result, TestUnit unit) {
   QList<Row> rows{
       {QStringLiteral("arrow-down"), tr("Download"), formatTestSpeed(unit, result.download).toString(), Tint::download},
       {QStringLiteral("arrow-up"), tr("Upload"), formatTestSpeed(unit, result.upload).toString(), Tint::upload},
       {QStringLiteral("stopwatch"), tr("Ping"), msText(result.ping), Tint::none},
       {QStringLiteral("pulse"), tr("Jitter"), msText(result.jitter), Tint::none},
+  };
+  if (result.loadedPingDown)
+    rows.append({QStringLiteral("stopwatch"), tr("Ping while downloading"), msText(*result.loadedPingDown)});
+  if (result.loadedPingUp)
+    rows.append({QStringLiteral("stopwatch"), tr("Ping while uploading"), msText(*result.loadedPingUp)});
+  if (const auto rating = AddedDelayRating::of(result)) {
+    rows.append({QStringLiteral("gauge"), tr("Added delay"), AddedDelayRating::label(*rating), Tint::none,
+                 AddedDelayRating::explanation(result)});
+  }
+  return rows;
+}
+
+QList<ResultDetails::Row> ResultDetails::_connectionRows(const SpeedTestResult& result) {
+  QList<Row> rows{
       {networkIcon(result.net), tr("Connection"), networkLabel(result.net), Tint::none},
       {QStringLiteral("server"), tr("Server"), serverText(result), Tint::none},
   };
@@ -121,7 +136,8 @@ QList<ResultDetails::Row> ResultDetails::_rows(const SpeedTestResult& result, Te
 }
 
 ResultDetails::ResultDetails(const SpeedTestResult& result, TestUnit unit, QWidget* parent)
-    : QWidget(parent), table(_rows(result, unit)) {
+    : QWidget(parent), table(_measurementRows(result, unit)), dividerAfter(table.size()) {
+  table += _connectionRows(result);
   const TextTheme& type = Theme::of(parent).textTheme;  // the type scale is the same in every theme
   const QString heading = formatDatePattern(result.time, QStringLiteral("EEEE, d MMMM y")) + QStringLiteral(" · ") +
                           formatClock(result.time, systemUses24HourClock());
@@ -169,6 +185,10 @@ void ResultDetails::_build() {
     auto* icon = new AppIcon(row.icon, kIconSize);
     icon->setColor(colour.value_or(theme.mutedText()));
     auto* label = new DetailText(row.label, labelStyle, theme.mutedText(), Qt::AlignLeft, 1);
+    auto* value = new DetailText(row.value, valueStyle, colour, stacked ? Qt::AlignLeft : Qt::AlignRight, 2);
+    // Only the value explains itself, so that a screen reader hears the explanation once.
+    value->setToolTip(row.description);
+    value->setAccessibleDescription(row.description);
     auto* line = new QHBoxLayout;
     line->setSpacing(14);
     line->addWidget(icon, 0, Qt::AlignVCenter);
@@ -176,14 +196,14 @@ void ResultDetails::_build() {
       auto* pair = new QVBoxLayout;
       pair->setSpacing(2);
       pair->addWidget(label);
-      pair->addWidget(new DetailText(row.value, valueStyle, colour, Qt::AlignLeft, 2));
+      pair->addWidget(value);
       line->addLayout(pair, 1);
     } else {
       label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
       labels.append(label);
       line->addWidget(label);
       line->addSpacing(2);  // with the row's spacing, 16 px before the value
-      line->addWidget(new DetailText(row.value, valueStyle, colour, Qt::AlignRight, 2), 1);
+      line->addWidget(value, 1);
     }
     rowsColumn->addLayout(line);
   }

@@ -17,8 +17,9 @@ QString resultAsText(const SpeedTestResult& result, TestUnit unit, bool use24h);
 // "Cloudflare", followed by " · " and the city of the result's data centre when it has one.
 QString serverText(const SpeedTestResult& result);
 
-// The details of one result: a heading with the date and time, then one row per measurement, a
-// divider, and the connection, server, address (when known) and data used. Rows lay the label out
+// The details of one result: a heading with the date and time, then one row per measurement (the
+// latency under load and its added delay only when measured), a divider, and the connection, server,
+// address (when known) and data used. Rows lay the label out
 // beside its value, or above it when the width is under 300 × the user's text scale (taken 1 … 2).
 // All text can be selected with the pointer and copied.
 class ResultDetails : public QWidget {
@@ -31,10 +32,18 @@ class ResultDetails : public QWidget {
   // The value's own colour, from the theme; the icon is muted without one.
   enum class Tint { none, download, upload };
   struct Row {
+    Row(QString icon, QString label, QString value, Tint tint = Tint::none, QString description = {})
+        : icon(std::move(icon)),
+          label(std::move(label)),
+          value(std::move(value)),
+          tint(tint),
+          description(std::move(description)) {}
+
     QString icon;
     QString label;
     QString value;
-    Tint tint = Tint::none;
+    Tint tint;
+    QString description;  // what the value means, as its tooltip and accessible description
   };
 
   ResultDetails(const SpeedTestResult& result, TestUnit unit, QWidget* parent = nullptr);
@@ -50,14 +59,14 @@ class ResultDetails : public QWidget {
 
  private:
   void _build();
-  // The rows' table, made for the measurements and then for the connection.
-  static QList<Row> _rows(const SpeedTestResult& result, TestUnit unit);
+  static QList<Row> _measurementRows(const SpeedTestResult& result, TestUnit unit);
+  static QList<Row> _connectionRows(const SpeedTestResult& result);
 
   QLabel* headingLabel;
   QWidget* rowsBox = nullptr;
   QList<QLabel*> labels;  // beside their values, at most half the width
   QList<Row> table;
-  int dividerAfter = 4;
+  qsizetype dividerAfter;  // the number of measurement rows
   bool stacked = false;
   bool built = false;
 };

@@ -13,6 +13,7 @@
 #include "app/core/frame_pacing.h"
 #include "app/core/theme/layout.h"
 #include "app/core/theme/theme.h"
+#include "app/features/speedtest/loaded_latency_line.h"
 #include "app/features/speedtest/speed_test_controller.h"
 #include "app/features/speedtest/speed_test_text.h"
 
@@ -154,12 +155,17 @@ MetricStrip::MetricStrip(QWidget* parent)
       cells{new MetricCell(QStringLiteral("stopwatch"), tr("Ping")),
             new MetricCell(QStringLiteral("pulse"), tr("Jitter")),
             new MetricCell(QStringLiteral("arrow-down"), tr("Down")),
-            new MetricCell(QStringLiteral("arrow-up"), tr("Up"))} {
+            new MetricCell(QStringLiteral("arrow-up"), tr("Up"))},
+      loaded(new LoadedLatencyLine) {
   setObjectName(QStringLiteral("test-metrics"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(kLoadedGap);
+  auto* row = new QHBoxLayout;
   row->setSpacing(1);  // the dividers' room
   for (MetricCell* cell : cells) row->addWidget(cell, 1);
+  column->addLayout(row);
+  column->addWidget(loaded);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   scale = userTextScale();
 }
@@ -179,6 +185,7 @@ void MetricStrip::showValues(const SpeedTestController& controller, TestUnit uni
     cells[i]->setColor(colours[i]);
     cells[i]->setHighlighted(lit[i]);
   }
+  loaded->showResult(phase == TestPhase::done ? controller.lastResult() : std::nullopt);
   _fit();
 }
 

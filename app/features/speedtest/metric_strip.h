@@ -10,6 +10,7 @@
 #include "app/core/test_unit.h"
 #include "app/core/theme/text_style.h"
 
+class LoadedLatencyLine;
 class SpeedTestController;
 
 // One measurement of the strip: icon and label, the value in bold (a new value cross-fades over
@@ -64,18 +65,20 @@ class MetricCell : public QWidget {
 
 // The four measurements side by side, in equal cells between faint lines: ping, jitter, download and
 // upload. All cells share one text scale, the largest at which every label, unit and a value as wide
-// as "888.8" fit their cell.
+// as "888.8" fit their cell. After a test, the latency under load of the saved result follows below.
 class MetricStrip : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kCellGap = 8;
   static constexpr double kDividerOpacity = 0.15;
+  static constexpr int kLoadedGap = 6;
 
   explicit MetricStrip(QWidget* parent = nullptr);
 
   void showValues(const SpeedTestController& controller, TestUnit unit);
   MetricCell* cell(int index) const { return cells[size_t(index)]; }
+  LoadedLatencyLine* loadedLatency() const { return loaded; }
   double textScale() const { return scale; }
 
   // The text scale for a strip `width` wide.
@@ -89,5 +92,6 @@ class MetricStrip : public QWidget {
   void _fit();
 
   std::array<MetricCell*, 4> cells;
+  LoadedLatencyLine* loaded;
   double scale = 1;
 };

@@ -166,6 +166,8 @@ QCoro::Task<> SpeedTestController::_save(Run run) {
   result.server = measured.city ? measured.city : measured.colo;
   result.ip = measured.ip;
   result.dataUsed = measured.dataUsed;
+  result.loadedPingDown = measured.loadedPingDown;
+  result.loadedPingUp = measured.loadedPingUp;
 
   const SpeedTestResult stored = co_await history.add(std::move(result));
   if (run.stale()) co_return;  // saved, but a newer run or a cancel owns the screen now

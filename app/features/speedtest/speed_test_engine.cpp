@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include <qcoro/qcorotimer.h>
-#include <QElapsedTimer>
 #include <QHostInfo>
 
 #include "app/features/speedtest/phase_rate.h"
+#include "app/features/speedtest/tcp_handshake.h"
 
 using namespace std::chrono_literals;
 
@@ -34,6 +34,7 @@ QCoro::Task<Latency> SpeedTestEngine::measureLatency(LatencyProgress onProgress)
   if (cancelled) co_return Latency{};
   const QHostAddress address = co_await _resolve();
   const auto port = static_cast<quint16>(base.port(base.scheme() == "http" ? 80 : 443));
+  pingTarget = PingTarget{address, port};
 
   std::vector<double> samples;
   int failures = 0;
@@ -41,7 +42,7 @@ QCoro::Task<Latency> SpeedTestEngine::measureLatency(LatencyProgress onProgress)
     std::optional<SpeedTestError> failure;
     std::chrono::microseconds took{0};
     try {
-      took = co_await _connect(address, port);
+      took = co_await timeHandshake(address, port, connectLimit, connecting);
     } catch (const SpeedTestError& error) {
       failure = error;
     }
@@ -73,6 +74,7 @@ void SpeedTestEngine::cancel() {
   cancelled = true;
   for (const auto& client : std::exchange(clients, {})) client->close();
   if (connecting) connecting->abort();
+  if (loaded) loaded->stop();
   if (transfers) transfers->stop();
 }
 
@@ -164,31 +166,6 @@ QCoro::Task<QHostAddress> SpeedTestEngine::_resolve() {
   co_return ipv4 != addresses.end() ? *ipv4 : addresses.first();
 }
 
-// Times the TCP handshake alone: nothing is sent, and the socket is dropped as soon as it is open.
-QCoro::Task<std::chrono::microseconds> SpeedTestEngine::_connect(const QHostAddress& address, quint16 port) {
-  QTcpSocket socket;
-  Completion<bool> done;
-  QElapsedTimer stopwatch;
-  qint64 tookNs = 0;
-  QObject::connect(&socket, &QAbstractSocket::connected, [&] {
-    tookNs = stopwatch.nsecsElapsed();
-    done.complete(true);
-  });
-  QObject::connect(&socket, &QAbstractSocket::stateChanged, [&](QAbstractSocket::SocketState state) {
-    if (state == QAbstractSocket::UnconnectedState) done.complete(false);
-  });
-  connecting = &socket;
-  stopwatch.start();
-  socket.connectToHost(address, port);
-  const auto connected = co_await done.within(connectLimit);
-  connecting = nullptr;
-  const QString problem = socket.errorString();
-  socket.abort();
-  if (!connected) throw SpeedTestError(SpeedTestError::Kind::timeout, "Connecting to the test server timed out");
-  if (!*connected) throw SpeedTestError(SpeedTestError::Kind::socket, problem.toStdString());
-  co_return std::chrono::microseconds(tookNs / 1000);
-}
-
 QCoro::Task<double> SpeedTestEngine::_measure(RateProgress onProgress, bool upload) {
   if (cancelled) co_return 0.0;
   if (!transfers) {
@@ -206,12 +183,23 @@ QCoro::Task<double> SpeedTestEngine::_measure(RateProgress onProgress, bool uplo
     const auto live = rate.onTick(tick.elapsed, tick.bytes);
     onProgress(live.mbps, live.fraction);
   };
+  if (pingTarget) loaded = std::make_unique<LoadedLatencySampler>(pingTarget->address, pingTarget->port, duration);
   const Totals totals = co_await transfers->run(start, onTick);
+  const std::optional<double> loadedPing = _endLoaded();
   dataUsed += totals.bytes;
   if (cancelled) co_return 0.0;
+  (upload ? loadedPingUp : loadedPingDown) = loadedPing;
   if (totals.httpError) throw *totals.httpError;
   if (totals.bytes == 0 && totals.failures > 0) {
     throw totals.error.value_or(SpeedTestError(SpeedTestError::Kind::socket, "Transfer failed"));
   }
   co_return rate.finalRate(totals.elapsed, totals.bytes);
+}
+
+std::optional<double> SpeedTestEngine::_endLoaded() {
+  if (!loaded) return std::nullopt;
+  const std::optional<double> median = loaded->stop();
+  dataUsed += loaded->handshakes() * connectBytes;
+  loaded.reset();
+  return median;
 }

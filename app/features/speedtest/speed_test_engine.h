@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "app/features/speedtest/http_client.h"
+#include "app/features/speedtest/loaded_latency.h"
 #include "app/features/speedtest/server_info.h"
 #include "app/features/speedtest/speed_test_error.h"
 #include "app/features/speedtest/transfer_thread.h"
@@ -48,7 +49,9 @@ class SpeedTestEngine {
 
   // Ping and jitter from 16 timed TCP handshakes after one warm-up; fails with a SpeedTestError.
   QCoro::Task<Latency> measureLatency(LatencyProgress onProgress);
-  // Mbit/s over six parallel connections for `duration` each; fail with a SpeedTestError.
+  // Mbit/s over six parallel connections for `duration` each; fail with a SpeedTestError. While each
+  // runs, the latency is sampled on the side (`loadedPingDown`, `loadedPingUp`), once
+  // `measureLatency` has found the server's address.
   QCoro::Task<double> measureDownload(RateProgress onProgress);
   QCoro::Task<double> measureUpload(RateProgress onProgress);
 
@@ -72,14 +75,26 @@ class SpeedTestEngine {
   std::optional<QString> colo;
   std::optional<QString> city;
   std::optional<QString> ip;
+  // Median latency (ms) while the download and while the upload ran; absent when no sample was taken.
+  std::optional<double> loadedPingDown;
+  std::optional<double> loadedPingUp;
 
  private:
+  // Where the latency is measured: the service's address and port.
+  struct PingTarget {
+    QHostAddress address;
+    quint16 port = 0;
+  };
+
   std::shared_ptr<HttpClient> _newClient();
   void _closeClient(const std::shared_ptr<HttpClient>& client);
   QCoro::Task<> _probe();
   QCoro::Task<QHostAddress> _resolve();
-  QCoro::Task<std::chrono::microseconds> _connect(const QHostAddress& address, quint16 port);
   QCoro::Task<double> _measure(RateProgress onProgress, bool upload);
+  // Ends the sampling of the phase that just ran: its median, absent without samples.
+  std::optional<double> _endLoaded();
 
-  QPointer<QTcpSocket> connecting;  // the latency connect in flight, dropped by cancel
+  std::optional<PingTarget> pingTarget;          // known once `measureLatency` has resolved it
+  std::unique_ptr<LoadedLatencySampler> loaded;  // of the transfer phase in progress
+  QPointer<QTcpSocket> connecting;               // the latency connect in flight, dropped by cancel
 };

@@ -13,8 +13,12 @@ using Rows = std::vector<std::vector<std::string>>;
 
 SpeedTestResult result(qint64 ms, double download, std::optional<QString> server = "Frankfurt",
                        std::optional<QString> ip = "203.0.113.7") {
-  return {std::nullopt, QDateTime::fromMSecsSinceEpoch(ms), download, 12.5, 14.25, 1.5, "wifi", server, ip,
-          123'456'789};
+  return {std::nullopt, QDateTime::fromMSecsSinceEpoch(ms),
+          download,     12.5,
+          14.25,        1.5,
+          "wifi",       server,
+          ip,           123'456'789,
+          std::nullopt, std::nullopt};
 }
 
 class HistoryDbTest : public testing::Test {
@@ -36,7 +40,9 @@ TEST_F(HistoryDbTest, FirstOpenCreatesTheFileWithTheTestsTable) {
                                                          {"6", "net", "TEXT", "1", "NULL", "0"},
                                                          {"7", "server", "TEXT", "0", "NULL", "0"},
                                                          {"8", "ip", "TEXT", "0", "NULL", "0"},
-                                                         {"9", "data_used", "INTEGER", "1", "NULL", "0"}}));
+                                                         {"9", "data_used", "INTEGER", "1", "NULL", "0"},
+                                                         {"10", "loaded_ping_down", "REAL", "0", "NULL", "0"},
+                                                         {"11", "loaded_ping_up", "REAL", "0", "NULL", "0"}}));
   EXPECT_EQ(file.rows("PRAGMA user_version"), (Rows{{"1"}}));
   EXPECT_EQ(file.rows("SELECT name FROM sqlite_sequence"), Rows{}) << "AUTOINCREMENT keeps its sequence table";
 }
@@ -63,6 +69,55 @@ TEST_F(HistoryDbTest, ResultsRoundTripNewestFirst) {
   EXPECT_EQ(all.back().download, 50.0);
   EXPECT_EQ(all.back().net, "mobile");
   EXPECT_FALSE(all.back().server);
+}
+
+// A results file written before the loaded pings were measured: every row stays, reads back without
+// them, and the file takes new results with them.
+TEST_F(HistoryDbTest, AFileWithoutTheLoadedColumnsKeepsItsRowsAndGainsTheColumns) {
+  QDir().mkpath(dir.filePath("databases"));
+  {
+    SqliteFile old(path);
+    old.exec(
+        "CREATE TABLE tests (id INTEGER PRIMARY KEY AUTOINCREMENT, ts INTEGER NOT NULL, download REAL NOT NULL, "
+        "upload REAL NOT NULL, ping REAL NOT NULL, jitter REAL NOT NULL, net TEXT NOT NULL, server TEXT, ip TEXT, "
+        "data_used INTEGER NOT NULL);"
+        "PRAGMA user_version = 1;"
+        "INSERT INTO tests VALUES (1, 1000, 50.5, 10, 12, 1.5, 'wifi', 'Frankfurt', '203.0.113.7', 700);"
+        "INSERT INTO tests VALUES (2, 3000, 8, 2, 40, 6, 'mobile', NULL, NULL, 90);"
+        "INSERT INTO tests VALUES (7, 2000, 300, 90, 5, 0.5, 'ethernet', 'AMS', NULL, 4000);");
+  }
+  SpeedTestResult before = result(1000, 50.5);
+  before.upload = 10;
+  before.ping = 12;
+  before.dataUsed = 700;
+
+  auto db = awaitTask(HistoryDb::open(path));
+  const auto kept = awaitTask(db->all());
+  ASSERT_EQ(kept.size(), 3);
+  EXPECT_EQ((std::vector<qint64>{*kept[0].id, *kept[1].id, *kept[2].id}), (std::vector<qint64>{2, 7, 1}));
+  EXPECT_EQ(kept[2], before.withId(1));
+  for (const auto& r : kept) EXPECT_FALSE(r.loadedPingDown || r.loadedPingUp) << "row " << *r.id;
+
+  SqliteFile file(path);
+  EXPECT_EQ(file.rows("SELECT name, type FROM pragma_table_info('tests') WHERE cid >= 9"),
+            (Rows{{"data_used", "INTEGER"}, {"loaded_ping_down", "REAL"}, {"loaded_ping_up", "REAL"}}));
+  EXPECT_EQ(file.rows("PRAGMA user_version"), (Rows{{"1"}}));
+
+  const struct { std::optional<double> down, up; } measured[] = {{48.25, 112.5}, {31, std::nullopt}};
+  for (const auto& m : measured) {
+    SpeedTestResult fresh = result(9000, 20);
+    fresh.loadedPingDown = m.down;
+    fresh.loadedPingUp = m.up;
+    const SpeedTestResult stored = awaitTask(db->insert(fresh));
+    EXPECT_GT(stored.id, 7) << "ids go on after the old rows";
+    EXPECT_EQ(awaitTask(db->all()).front(), stored);
+    awaitTask(db->remove(*stored.id));
+  }
+
+  // Opening the upgraded file again changes nothing.
+  db.reset();
+  db = awaitTask(HistoryDb::open(path));
+  EXPECT_EQ(awaitTask(db->all()), kept);
 }
 
 TEST_F(HistoryDbTest, StatementsRunInTheOrderIssued) {

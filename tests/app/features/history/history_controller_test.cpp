@@ -10,12 +10,17 @@
 namespace {
 
 SpeedTestResult result(qint64 ms, double download, double upload = 20, double ping = 15) {
-  return {std::nullopt,   QDateTime::fromMSecsSinceEpoch(ms),
-          download,       upload,
-          ping,           2,
-          "ethernet",     "Paris",
-          "198.51.100.9", 1'000'000,
-          std::nullopt,   std::nullopt};
+  SpeedTestResult r;
+  r.time = QDateTime::fromMSecsSinceEpoch(ms);
+  r.download = download;
+  r.upload = upload;
+  r.ping = ping;
+  r.jitter = 2;
+  r.net = "ethernet";
+  r.server = "Paris";
+  r.ip = "198.51.100.9";
+  r.dataUsed = 1'000'000;
+  return r;
 }
 
 QList<qint64> idsOf(const QList<SpeedTestResult>& results) {

@@ -23,6 +23,7 @@
 #include "app/features/history/result_details.h"
 #include "app/features/history/tile_list.h"
 #include "app/features/share/share_dialog.h"
+#include "app/features/speedtest/added_delay.h"
 #include "tests/app/features/history/history_fixture.h"
 
 // Lets GoogleTest show texts readably.
@@ -312,11 +313,52 @@ TEST(HistoryText, TheCopiedTextAndTheDetailsNameTheServerOnlyWhenKnown) {
                                          "Data used"})
                           : QStringList({"Download", "Upload", "Ping", "Jitter", "Connection", "Server", "Data used"}));
   }
-  SpeedTestResult r{
-      5, QDateTime(QDate(2025, 3, 5), QTime(14, 5)), 245, 48, 12, 2, "mobile", {}, {}, 1, std::nullopt, std::nullopt};
+  SpeedTestResult r{5, QDateTime(QDate(2025, 3, 5), QTime(14, 5)), 245, 48, 12, 2, "mobile", {}, {}, 1, {}, {}};
   EXPECT_EQ(resultAsText(r, TestUnit::mbps, false).split('\n').first(), "Tavelin test, 5 March 2025, 2:05 PM");
   EXPECT_EQ(ResultDetails(r, TestUnit::mbps).heading(),
             "Wednesday, 5 March 2025 · " + formatClock(r.time, systemUses24HourClock()));
+}
+
+// The latency under load gets its rows among the measurements, before the divider, only for what was
+// measured; a result stored before it was measured shows none of them.
+TEST(HistoryText, TheDetailsShowTheLatencyUnderLoadThatWasMeasured) {
+  const struct {
+    std::optional<double> down, up;
+    QStringList labels;  // between "Jitter" and "Connection"
+    QStringList values;  // of those rows
+  } cases[] = {
+      {48, 112, {"Ping while downloading", "Ping while uploading", "Added delay"}, {"48 ms", "112 ms", "Moderate"}},
+      {std::nullopt, 150, {"Ping while uploading", "Added delay"}, {"150 ms", "High"}},
+      {std::nullopt, std::nullopt, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.labels.join(", ").toStdString());
+    SpeedTestResult r;
+    r.time = QDateTime(QDate(2025, 3, 5), QTime(14, 5));
+    r.ping = 20;
+    r.net = "wifi";
+    r.loadedPingDown = c.down;
+    r.loadedPingUp = c.up;
+    ResultDetails details(r, TestUnit::mbps);
+    QStringList labels, values;
+    for (const ResultDetails::Row& row : details.rows()) labels << row.label, values << row.value;
+    const qsizetype from = labels.indexOf("Jitter") + 1, to = labels.indexOf("Connection");
+    EXPECT_EQ(labels.mid(from, to - from), c.labels);
+    EXPECT_EQ(values.mid(from, to - from), c.values);
+    for (const ResultDetails::Row& row : details.rows())
+      EXPECT_EQ(row.description.startsWith("Bufferbloat"), row.label == "Added delay") << row.label.toStdString();
+
+    details.resize(400, 600);
+    details.show();  // builds the rows
+    const QLabel* rated = nullptr;
+    for (const QLabel* label : details.findChildren<QLabel*>()) {
+      if (!c.values.isEmpty() && label->accessibleName() == c.values.last()) rated = label;
+    }
+    ASSERT_EQ(rated != nullptr, !c.labels.isEmpty());
+    if (rated) {
+      EXPECT_EQ(rated->accessibleDescription(), AddedDelayRating::explanation(r)) << "a screen reader hears why";
+    }
+  }
 }
 
 TEST(HistoryLayout, TheOneLineLayoutNeedsRoomAboveTheUsersTextScale) {

@@ -171,6 +171,13 @@ TEST_F(SpeedTestControllerTest, ARunGoesThroughEveryPhaseAndStoresItsResult) {
     EXPECT_GE(result.dataUsed, server->bytesSent);
     EXPECT_LE(qAbs(result.time.secsTo(QDateTime::currentDateTime())), 10);
     EXPECT_EQ(history.results().front(), result);
+    if (c.phaseLength > 2s) {  // several latency samples while each phase ran, stored with the result
+      ASSERT_TRUE(result.loadedPingDown && result.loadedPingUp);
+      const auto stored = SqliteFile(dbPath).rows(
+          ("SELECT loaded_ping_down, loaded_ping_up FROM tests WHERE id = " + std::to_string(*result.id)).c_str());
+      EXPECT_NEAR(std::stod(stored[0][0]), *result.loadedPingDown, 1e-9);
+      EXPECT_NEAR(std::stod(stored[0][1]), *result.loadedPingUp, 1e-9);
+    }
     EXPECT_EQ(SqliteFile(dbPath).rows("SELECT COUNT(*) FROM tests")[0][0], std::to_string(history.results().size()));
   }
   EXPECT_TRUE(logged("I Speed test start: wifi, 10s per direction$"));

@@ -17,8 +17,10 @@
 #include "app/elements/area_chart.h"
 #include "app/features/live/live_controller.h"
 #include "app/features/share/share_dialog.h"
+#include "app/features/speedtest/added_delay.h"
 #include "app/features/speedtest/done_parts.h"
 #include "app/features/speedtest/go_circle.h"
+#include "app/features/speedtest/loaded_latency_line.h"
 #include "app/features/speedtest/metric_strip.h"
 #include "app/features/speedtest/phase_cards.h"
 #include "app/features/speedtest/quality_row.h"
@@ -103,6 +105,35 @@ TEST(SpeedTestScreenRules, QualityRatingsAtTheirBoundaries) {
     EXPECT_EQ(ratings[0].poor, c.streaming == "SD");
     EXPECT_EQ(ratings[1].poor, c.gaming == "Laggy");
     EXPECT_EQ(ratings[2].poor, c.calls == "Poor");
+  }
+}
+
+// The loaded line shows what was measured: a missing direction as "—", nothing at all without either.
+TEST(SpeedTestScreenRules, TheLoadedLineShowsOnlyWhatWasMeasured) {
+  const struct {
+    std::optional<double> down, up;
+    bool shown;
+    const char* down_text;
+    const char* up_text;
+    const char* rating;
+  } cases[] = {
+      {48, 112, true, "↓&nbsp;48&nbsp;ms", "↑&nbsp;112&nbsp;ms", ">Moderate<"},
+      {48, std::nullopt, true, "↓&nbsp;48&nbsp;ms", "↑&nbsp;—", ">Low<"},
+      {std::nullopt, std::nullopt, false, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.down) + " " + testing::PrintToString(c.up));
+    SpeedTestResult result;
+    result.ping = 20;
+    result.loadedPingDown = c.down;
+    result.loadedPingUp = c.up;
+    QWidget window;
+    auto* line = new LoadedLatencyLine(&window);
+    line->showResult(result);
+    EXPECT_EQ(line->isVisibleTo(&window), c.shown);
+    if (!c.shown) continue;
+    for (const char* piece : {c.down_text, c.up_text, c.rating})
+      EXPECT_TRUE(line->text().contains(QString::fromUtf8(piece))) << piece << " in " << line->text().toStdString();
   }
 }
 
@@ -269,6 +300,7 @@ TEST_F(SpeedTestScreenTest, AWholeRunShowsEachPhaseAndTheRatedResult) {
     qsizetype upSamples;
     std::array<bool, 4> lit;
     QString network;
+    bool loadedShown;
   };
   std::vector<Seen> seen;
   QWidget* graphCard = nullptr;
@@ -283,7 +315,7 @@ TEST_F(SpeedTestScreenTest, AWholeRunShowsEachPhaseAndTheRatedResult) {
     seen.push_back({controller.phase(), middle().value(0), button && button->text() == "Cancel",
                     screen->phaseCard()->kind(), graph ? graph->legend()->label() : QString(),
                     graph ? graph->liveGraph()->placeholder() : QString(), controller.upSamples().size(), lit,
-                    screen->networkText()});
+                    screen->networkText(), screen->metrics()->loadedLatency()->isVisibleTo(screen)});
   });
 
   screen->ring()->center()->goCircle()->activate();
@@ -302,6 +334,7 @@ TEST_F(SpeedTestScreenTest, AWholeRunShowsEachPhaseAndTheRatedResult) {
     EXPECT_EQ(s.cancel, s.phase != TestPhase::done);
     EXPECT_EQ(s.card, PhaseCard::Kind::graph);
     EXPECT_EQ(s.network, QStringLiteral("Wi\u2011Fi"));
+    EXPECT_EQ(s.loadedShown, s.phase == TestPhase::done);
     EXPECT_EQ(s.lit, (std::array<bool, 4>{s.phase == TestPhase::latency, false, s.phase == TestPhase::download,
                                           s.phase == TestPhase::upload}));
     if (s.phase == TestPhase::latency) {
@@ -352,6 +385,13 @@ TEST_F(SpeedTestScreenTest, AWholeRunShowsEachPhaseAndTheRatedResult) {
   ASSERT_NE(footer->quality(), nullptr);
   EXPECT_EQ(footer->quality()->badges().size(), 3);
   EXPECT_EQ(footer->detail(), QStringLiteral("Wi\u2011Fi · ") + formatBytes(double(saved.dataUsed)) + " used");
+
+  // Under the measurements: the latency under load, its rating explained as bufferbloat.
+  ASSERT_TRUE(saved.loadedPingDown && saved.loadedPingUp) << "1.5 s phases take several samples each";
+  const LoadedLatencyLine* loaded = screen->metrics()->loadedLatency();
+  EXPECT_EQ(loaded->accessibleName(), AddedDelayRating::spoken(saved));
+  EXPECT_EQ(loaded->accessibleDescription(), AddedDelayRating::explanation(saved));
+  EXPECT_EQ(loaded->toolTip(), loaded->accessibleDescription());
 
   // "Test again" starts the next run, which scrolls the page back to its top.
   screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
