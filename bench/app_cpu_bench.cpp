@@ -22,6 +22,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -100,8 +101,10 @@ class IdleLink {
     ticker.setInterval(1000);
     QObject::connect(&ticker, &QTimer::timeout, [this] {
       if (sink)
-        sink->success(engine::Map{
-            {meter_protocol::live::rx, 0.0}, {meter_protocol::live::tx, 0.0}, {meter_protocol::live::net, "wifi"}});
+        sink->success(engine::Map{{meter_protocol::live::rx, 0.0},
+                                  {meter_protocol::live::tx, 0.0},
+                                  {meter_protocol::live::net, "wifi"},
+                                  {meter_protocol::live::ts, QDateTime::currentMSecsSinceEpoch()}});
     });
     live.setStreamHandler({
         [this](const engine::Value&, engine::EventSink events) -> std::optional<engine::MethodReply> {

@@ -48,7 +48,7 @@ AreaChart::AreaChart(Inputs inputs, QWidget* parent)
   Q_UNUSED(factoryInstalled);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   from = to = _computeMax(in);
-  if (in.slide) slideImage.emplace();
+  _keepSlideImage();
   _describe();
 }
 
@@ -57,6 +57,7 @@ void AreaChart::setInputs(Inputs inputs) {
   const bool newLook = inputs.colours != in.colours || inputs.grid != in.grid || inputs.slide != in.slide;
   const double top = _computeMax(inputs);
   in = std::move(inputs);
+  _keepSlideImage();
   _describe();
   // Only new samples slide the curves and only a new top glides; a rebuild that brings neither (a
   // new label, a theme's colours) leaves the motion where it is, so the graph never jumps back. A
@@ -69,7 +70,9 @@ void AreaChart::setInputs(Inputs inputs) {
     update();
     return;
   }
-  from = shownTop();
+  // A sample arriving a frame before the glide's end leaves the shown top a hair off the new one;
+  // gliding that hair would draw paths for a whole second without moving a pixel.
+  from = _sameOnScreen(shownTop(), top) ? top : shownTop();
   to = top;
   ++drawing;
   cachedTop.reset();
@@ -86,6 +89,17 @@ void AreaChart::setInputs(Inputs inputs) {
 }
 
 const AreaChart::Inputs& AreaChart::inputs() const { return in; }
+
+void AreaChart::_keepSlideImage() {
+  if (in.slide && !slideImage) slideImage.emplace();
+  if (!in.slide) slideImage.reset();
+}
+
+bool AreaChart::_sameOnScreen(double a, double b) const {
+  if (a == b) return true;
+  const double span = std::max(0.0, height() - 2 * kInset);
+  return std::abs(a - b) / std::max(std::abs(a), std::abs(b)) * span < kUnseenShiftPx;
+}
 
 void AreaChart::_tick(std::chrono::milliseconds elapsed) {
   t = std::min(1.0, double(elapsed.count()) / kGlideMs);

@@ -37,6 +37,8 @@ class AreaChart : public QWidget {
   static constexpr double kFillOpacity = 0.35;
   static constexpr double kGridOpacity = 0.06;
   static constexpr int kMaxImageSide = 8192;  // device pixels
+  // Tops so close that no curve would move by more than this many pixels count as the same top.
+  static constexpr double kUnseenShiftPx = 1.0 / 16;
 
   explicit AreaChart(Inputs inputs, QWidget* parent = nullptr);
 
@@ -81,6 +83,9 @@ class AreaChart : public QWidget {
   };
 
   void _tick(std::chrono::milliseconds elapsed);
+  // Slide mode keeps an image of its curves, whenever it was switched on.
+  void _keepSlideImage();
+  bool _sameOnScreen(double a, double b) const;
   void _describe();
   void _paintGrid(QPainter& painter) const;
   // The cached paths for `size` and `top`, recomputed when either differs.

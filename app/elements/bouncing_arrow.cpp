@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "app/core/app_icons.h"
 
@@ -46,28 +45,53 @@ BouncingArrow::Copy BouncingArrow::entering(double phase, bool down) {
   return {way * kTravel * (phase - 1), phase < 0.5 ? phase / 0.5 : 1.0};
 }
 
+// The frames cost a few small image copies: the tinted circle and its mask are made once per colour
+// and pixel ratio, and the two copies of the arrow are clipped to the circle by the mask.
 void BouncingArrow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF circle((width() - kCircle) / 2.0, (height() - kCircle) / 2.0, kCircle, kCircle);
-  QColor fill = color;
-  fill.setAlphaF(float(color.alphaF() * kCircleOpacity));
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawEllipse(circle);
-
-  QPainterPath clip;
-  clip.addEllipse(circle);
-  painter.setClipPath(clip);
-  const bool down = icon != QLatin1String("arrow-up");
-  const QRectF arrow(circle.center().x() - kArrowSize / 2.0, circle.center().y() - kArrowSize / 2.0, kArrowSize,
-                     kArrowSize);
-  const QPixmap& drawn = _arrowPixmap();
-  for (const Copy copy : {leading(shownPhase, down), entering(shownPhase, down)}) {
-    if (copy.opacity <= 0) continue;
-    painter.setOpacity(copy.opacity);
-    painter.drawPixmap(arrow.translated(0, copy.offset).topLeft(), drawn);
+  const qreal ratio = devicePixelRatioF();
+  _prepareCircle(ratio);
+  frame.fill(Qt::transparent);
+  {
+    QPainter canvas(&frame);
+    const bool down = icon != QLatin1String("arrow-up");
+    const QPointF arrow((kCircle - kArrowSize) / 2.0, (kCircle - kArrowSize) / 2.0);
+    const QPixmap& drawn = _arrowPixmap();
+    for (const Copy copy : {leading(shownPhase, down), entering(shownPhase, down)}) {
+      if (copy.opacity <= 0) continue;
+      canvas.setOpacity(copy.opacity);
+      canvas.drawPixmap(arrow + QPointF(0, copy.offset), drawn);
+    }
+    canvas.setOpacity(1);
+    canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    canvas.drawImage(QPointF(), circleMask);
   }
+  QPainter painter(this);
+  const QPointF corner((width() - kCircle) / 2.0, (height() - kCircle) / 2.0);
+  painter.drawImage(corner, circle);
+  painter.drawImage(corner, frame);
+}
+
+void BouncingArrow::_prepareCircle(qreal ratio) {
+  if (!circle.isNull() && circleColor == color && circle.devicePixelRatio() == ratio) return;
+  circleColor = color;
+  const QSize pixels = QSizeF(kCircle * ratio, kCircle * ratio).toSize();
+  auto disc = [&](const QColor& fill) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(0, 0, kCircle, kCircle));
+    return image;
+  };
+  QColor tint = color;
+  tint.setAlphaF(float(color.alphaF() * kCircleOpacity));
+  circle = disc(tint);
+  circleMask = disc(Qt::black);
+  frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  frame.setDevicePixelRatio(ratio);
 }
 
 // The arrow is drawn about 30 times a second while it moves; its image is made once per colour.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -46,6 +47,8 @@ class BouncingArrow : public QWidget {
  private:
   void _tick(std::chrono::milliseconds elapsed);
   const QPixmap& _arrowPixmap();
+  // Makes the circle, its mask and the frame buffer for the colour and `ratio` when they are not.
+  void _prepareCircle(qreal ratio);
 
   QString icon;
   QColor color;
@@ -55,4 +58,8 @@ class BouncingArrow : public QWidget {
   PacedTicker ticker;
   QPixmap arrowPixmap;
   QColor arrowColor;
+  QImage circle;
+  QImage circleMask;
+  QImage frame;  // the arrows of the frame being drawn, clipped to the circle
+  QColor circleColor;
 };

@@ -172,6 +172,34 @@ TEST_F(AreaChartTest, ImagePathServesOnlyWhenItFitsAndAllSeriesMatch) {
   }
 }
 
+// The live screen makes its chart before it has samples and switches slide mode on with the first
+// ones; and a sample comes about a second after the last, so a glide is often cut a frame short.
+// Neither may keep a steady top on the costly path drawing.
+TEST_F(AreaChartTest, ASteadyTopSlidesTheImageHoweverTheChartGotThere) {
+  const QList<double> wave{10, 40, 20, 60, 30, 50, 45, 70};
+  const QList<double> raised = wave.mid(1) + QList<double>{80};
+  auto slide = [](QList<double> values) { return AreaChart::Inputs{std::nullopt, {values}, {kDown}, true, 1, false}; };
+  struct Case {
+    const char* name;
+    AreaChart::Inputs first;
+    AreaChart::Inputs glide;
+    double waitFor;  // how far the glide has run when the next sample, under the same top, comes
+  };
+  const Case cases[] = {
+      {"made without inputs, given slide inputs", {}, slide(wave), 1.0},
+      {"a glide cut short", slide(wave), slide(raised), 0.95},
+  };
+  for (const Case& c : cases) {
+    AreaChart* chart = shownChart(c.first);
+    chart->setInputs(c.glide);
+    ASSERT_TRUE(runUntil([&] { return chart->controllerValue() >= c.waitFor; })) << c.name;
+    chart->setInputs(slide(c.glide.series[0].mid(1) + QList<double>{5}));
+    render(*chart);
+    EXPECT_TRUE(chart->lastFrameUsedImage()) << c.name;
+    delete chart;
+  }
+}
+
 TEST_F(AreaChartTest, ANewPeakGlidesTheTopWithPathsThenSteadyFramesShiftOneImage) {
   // A peak whose blended top at rest would round off its exact value.
   const double kPeak = 113'206.47462824681;
