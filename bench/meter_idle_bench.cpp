@@ -42,6 +42,7 @@ class IdleMenuBar : public MeterMenuBar {
   QString style() const override { return "oneLine"; }
   void setAccent(quint32) override {}
   void showToday(const Usage&) override {}
+  void showPlan(const std::optional<PlanStatus>&) override {}
   void setTodayRefresh(std::function<void()>) override {}
   void setOnChange(std::function<void(const QString&, const engine::Value&)>) override {}
 
