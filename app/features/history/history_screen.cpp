@@ -188,8 +188,9 @@ QWidget* HistoryScreen::_header(bool wideHeader) {
   clear->setToolTip(tr("Clear history"));
   clear->setAccessibleName(tr("Clear history"));
   connect(clear, &QPushButton::clicked, this, [this] { ErrorHooks::spawn(_confirmClear()); });
-  exporter = wideHeader ? new ActionButton(ActionButton::Kind::text, QStringLiteral("download"), tr("Export CSV…"))
-                        : new ActionButton(ActionButton::Kind::text, QStringLiteral("download"), QString());
+  // An icon alone, as on the Data Usage page: a second labelled button would make the header, at a large
+  // text size, wider than a narrow window.
+  exporter = new ActionButton(ActionButton::Kind::text, QStringLiteral("download"), QString());
   exporter->setToolTip(tr("Export CSV…"));
   exporter->setAccessibleName(tr("Export CSV…"));
   exporter->setAccessibleDescription(tr("Saves every test as a CSV file"));
