@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 
 namespace {
 
@@ -25,7 +26,7 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, Hooks hooks) : bus(std::mo
 void DesktopNotifier::notify(const QString& summary, const QString& body) {
   if (!bus.isConnected()) return _fallBack(summary, body, QStringLiteral("no session bus"));
   QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-  const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("tavelin")},
+  const QVariantMap hints{{QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName()},
                           {QStringLiteral("category"), QStringLiteral("network")}};
   call << QStringLiteral("Tavelin") << uint(0) << QStringLiteral("tavelin") << summary << body
        << QStringList{QStringLiteral("default"), QStringLiteral("Open Data Usage")} << hints << int(-1);
