@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,6 +103,10 @@ struct PhaseLog {
   }
 };
 
+std::string millis(const std::optional<double>& value) {
+  return value ? QString::number(*value, 'f', 3).toStdString() : std::string("-");
+}
+
 QCoro::Task<> measurePhase(SpeedTestEngine& engine, PhaseLog& log, bool upload) {
   QElapsedTimer wall;
   wall.start();
@@ -123,7 +129,8 @@ QCoro::Task<int> run(QUrl base, QString caFile, std::chrono::milliseconds durati
     co_await measurePhase(engine, down, false);
     co_await measurePhase(engine, up, true);
     const auto [cpu, wait] = workerSchedule();
-    std::printf("ping=%.3f connect=%.3f worker_cpu=%.2f worker_wait=%.2f", latency.ping, connect, cpu, wait);
+    std::printf("ping=%.3f connect=%.3f loaded_down=%s loaded_up=%s worker_cpu=%.2f worker_wait=%.2f", latency.ping,
+                connect, millis(engine.loadedPingDown).c_str(), millis(engine.loadedPingUp).c_str(), cpu, wait);
   } catch (const SpeedTestError& error) {
     std::fprintf(stderr, "speed test failed: %s\n", error.what());
     engine.cancel();
