@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -96,7 +97,11 @@ UsageBarChart::UsageBarChart(std::function<void(int)> onSelect, QWidget* parent)
   hide();
 }
 
-UsageBarChart::~UsageBarChart() { controller.stop(); }
+UsageBarChart::~UsageBarChart() {
+  controller.stop();
+  // A focused strip that outlived this destructor would report its focus loss to a chart already gone.
+  qDeleteAll(std::exchange(stripList, {}));
+}
 
 std::vector<BarPair> UsageBarChart::_targets(const Inputs& inputs) {
   std::vector<BarPair> pairs;

@@ -143,7 +143,8 @@ TileList::TileList(QScrollArea* scroll, MakeTile make, bool swipe, QWidget* pare
     const auto at = std::find_if(items.begin(), items.end(), [&](const auto& r) { return r.id == collapsing; });
     collapsing.reset();
     collapsed = 0;
-    if (at != items.end()) emit swiped(*at);
+    // A copy: whoever hears the swipe may replace the list it came from.
+    if (at != items.end()) emit swiped(SpeedTestResult(*at));
   });
   entrance.setStartValue(0.0);
   entrance.setEndValue(double((kEntranceCount - 1) * kEntranceStepMs + kEntranceMs));

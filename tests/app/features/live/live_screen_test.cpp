@@ -142,7 +142,8 @@ TEST_F(LiveScreenTest, TheHotspotTileNeedsMobileDataOrMobileBytesToday) {
       ASSERT_TRUE(runUntil([&] { return count("getToday") > before && live->today().mobileRx == c.mobileRx; }));
       drainEvents();
     }
-    EXPECT_EQ(shown("live-hotspot"), c.tile);
+    // The tiles follow the refresh once it has also asked for the plan, which a slow build may not have done yet.
+    EXPECT_TRUE(runUntil([&] { return shown("live-hotspot") == c.tile; }));
     EXPECT_TRUE(shown("live-wifi"));
   }
 }
