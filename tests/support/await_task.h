@@ -38,7 +38,7 @@ QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome) 
 // Runs the event loop until `task` ends and returns its result or throws its error; throws
 // std::runtime_error when it has not ended within `ms` milliseconds.
 template <typename T>
-T awaitTask(QCoro::Task<T> task, int ms = 10000) {
+T awaitTask(QCoro::Task<T> task, int ms = 30000) {
   auto outcome = std::make_shared<detail::Outcome<T>>();
   detail::capture(std::move(task), outcome);
   if (!runUntil([&] { return outcome->done; }, ms)) throw std::runtime_error("task did not finish in time");

@@ -211,6 +211,11 @@ struct SettingsScreenTest : ::testing::Test {
     return int(std::count_if(host.calls.begin(), host.calls.end(),
                              [&](const engine::MethodCall& call) { return call.method == method; }));
   }
+  // The newest call of `method`; other calls (a usage refresh, the plan) may have come after it.
+  const engine::MethodCall& lastCall(const std::string& method) const {
+    return *std::find_if(host.calls.rbegin(), host.calls.rend(),
+                         [&](const engine::MethodCall& call) { return call.method == method; });
+  }
   ChoiceTile* tile(const QString& label) const { return static_cast<ChoiceTile*>(screen->row(label)); }
   QString message() const {
     AppMessage* shown = AppMessage::current(window.get());
@@ -301,9 +306,7 @@ TEST_F(SettingsScreenTest, TheDataPlanSectionRefusesABadAllowanceAndStoresAGoodO
   EXPECT_FALSE(error->isVisible());
   EXPECT_EQ(settings->plan().planBytes, std::int64_t{15} << 29);
   ASSERT_TRUE(runUntil([&] { return count("setConfig") >= 2; }));
-  const auto last = std::find_if(host.calls.rbegin(), host.calls.rend(),
-                                 [](const engine::MethodCall& call) { return call.method == "setConfig"; });
-  const Map* sent = last->arguments.asMap();
+  const Map* sent = lastCall("setConfig").arguments.asMap();
   ASSERT_TRUE(sent);
   EXPECT_EQ(*sent->find("planBytes"), engine::Value(std::int64_t{15} << 29));
 }
@@ -313,7 +316,7 @@ TEST_F(SettingsScreenTest, LaunchAtLoginShowsWhatTheHostAccepted) {
   host.reply("setLaunchAtLogin", true);  // the system keeps it on
   screen->loginSwitch()->toggle()->click();
   ASSERT_TRUE(runUntil([&] { return count("setLaunchAtLogin") == 1; }));
-  EXPECT_EQ(host.calls.back().arguments, engine::Value(Map{{"enabled", false}}));
+  EXPECT_EQ(lastCall("setLaunchAtLogin").arguments, engine::Value(Map{{"enabled", false}}));
   ASSERT_TRUE(runUntil([&] { return screen->loginSwitch()->isOn(); }));
   EXPECT_TRUE(screen->launchAtLogin());
 }
@@ -380,7 +383,7 @@ TEST_F(SettingsScreenTest, ATileOpensASheetThatTheKeyboardDrives) {
   EXPECT_EQ(settings->menuBarStyle(), MenuBarStyle::colour);
   EXPECT_EQ(style->subtitle(), QStringLiteral("Two lines, colour arrows"));
   ASSERT_TRUE(runUntil([&] { return count("setConfig") == configs + 1; }));
-  EXPECT_EQ(host.calls.back().arguments["menuBarStyle"], engine::Value("colour"));
+  EXPECT_EQ(lastCall("setConfig").arguments["menuBarStyle"], engine::Value("colour"));
 }
 
 TEST_F(SettingsScreenTest, AChangeMadeInTheTrayMenuShowsOnTheOpenPage) {

@@ -20,6 +20,10 @@ class SpeedTestEngineTest : public testing::Test {
   static void SetUpTestSuite() { certificates = new TestCertificates; }
   static void TearDownTestSuite() { delete certificates; }
 
+  // A phase that must see a failure: long enough for a refused handshake or an error status to arrive
+  // on a loaded machine under the sanitizers, since a phase that ends first without one reports 0.
+  static constexpr auto failingPhase = 3s;
+
   static SpeedTestService serviceAt(const TestServer& server) { return {server.base(), certificates->caFile()}; }
 
   // A loopback port that refuses connections.
@@ -218,7 +222,7 @@ TEST_F(SpeedTestEngineTest, PhasesFailOnServerErrorsAndRefusedConnections) {
   unavailable.status = 503;
   TestServer failing(*certificates, unavailable);
   for (const bool upload : {false, true}) {
-    SpeedTestEngine engine(800ms, serviceAt(failing));
+    SpeedTestEngine engine(failingPhase, serviceAt(failing));
     auto phase = upload ? engine.measureUpload([](double, double) {}) : engine.measureDownload([](double, double) {});
     try {
       awaitTask(std::move(phase));
@@ -229,7 +233,7 @@ TEST_F(SpeedTestEngineTest, PhasesFailOnServerErrorsAndRefusedConnections) {
     }
     finish(engine);
 
-    SpeedTestEngine refused(800ms, {closedPort(), certificates->caFile()});
+    SpeedTestEngine refused(failingPhase, {closedPort(), certificates->caFile()});
     EXPECT_EQ(failureKind(upload ? refused.measureUpload([](double, double) {})
                                  : refused.measureDownload([](double, double) {})),
               SpeedTestError::Kind::socket);
@@ -263,7 +267,7 @@ TEST_F(SpeedTestEngineTest, ARequestStallingAfterItsHeadRunsIntoItsStageLimit) {
 
 TEST_F(SpeedTestEngineTest, AnUntrustedServerGetsNoTransfer) {
   TestServer server(*certificates, {});
-  SpeedTestEngine engine(800ms, {server.base(), certificates->otherCaFile()});
+  SpeedTestEngine engine(failingPhase, {server.base(), certificates->otherCaFile()});
   EXPECT_EQ(failureKind(engine.measureDownload([](double, double) {})), SpeedTestError::Kind::tls);
   EXPECT_EQ(server.downloads, 0);
   finish(engine);
