@@ -104,7 +104,16 @@ bool AreaChart::_sameOnScreen(double a, double b) const {
 void AreaChart::_tick(std::chrono::milliseconds elapsed) {
   t = std::min(1.0, double(elapsed.count()) / kGlideMs);
   if (t >= 1) ticker.stop();
+  // The image lands on whole device pixels, and a slide moves about a third of one a frame: a frame
+  // whose image would land where the last one did changes nothing on screen.
+  if (lastUsedImage && from == to && _imageLeft(1 - t, devicePixelRatioF()) == shownImageLeft) return;
   update();
+}
+
+int AreaChart::_imageLeft(double shift, qreal ratio) const {
+  const double step = _step(in.series.isEmpty() ? 0 : in.series.first().size(), width(), true);
+  const double pad = std::ceil(step * ratio) / ratio;
+  return int(std::lround((shift * step - pad) * ratio));
 }
 
 void AreaChart::_describe() {
@@ -226,13 +235,13 @@ bool AreaChart::_drawImage(QPainter& painter, double shift) {
     canvas.translate(pad, 0);
     _drawSeries(canvas, size, to, 0);
     canvas.end();
+    image.setDevicePixelRatio(ratio);
     slideImage->set(std::move(image), drawing, size, ratio);
     ++imageRuns;
   }
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(QPointF(shift * step - pad, 0), QSizeF(pixels) / ratio), slideImage->image());
-  painter.restore();
+  // On whole device pixels the image is copied as it is; between them it would be resampled.
+  shownImageLeft = _imageLeft(shift, ratio);
+  painter.drawImage(QPointF(shownImageLeft / ratio, 0), slideImage->image());
   return true;
 }
 

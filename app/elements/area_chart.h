@@ -93,6 +93,8 @@ class AreaChart : public QWidget {
   void _drawSeries(QPainter& painter, QSizeF size, double top, double shift);
   // Draws the curves from the slide image; false when the image cannot serve this canvas.
   bool _drawImage(QPainter& painter, double shift);
+  // Where the slide image's left edge lands for `shift`, in whole device pixels.
+  int _imageLeft(double shift, qreal ratio) const;
 
   Inputs in;
   double from = 0;
@@ -109,4 +111,5 @@ class AreaChart : public QWidget {
   int pathRuns = 0;
   int imageRuns = 0;
   bool lastUsedImage = false;
+  int shownImageLeft = 0;
 };

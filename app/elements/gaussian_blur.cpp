@@ -1,7 +1,9 @@
 #include "app/elements/gaussian_blur.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <QPainter>
@@ -22,24 +24,76 @@ std::array<int, 3> boxWidths(double sigma) {
   return widths;
 }
 
-// One box blur of radius `radius` over the `count` pixels of `in`, written to `out` at `stride` apart;
-// pixels beyond the ends count as transparent.
-void boxLine(const QRgb* in, QRgb* out, int count, int stride, int radius) {
-  const double scale = 1.0 / (2 * radius + 1);
-  std::array<long, 4> sum{};
-  auto add = [&](int i, int sign) {
-    if (i < 0 || i >= count) return;
-    const QRgb p = in[i];
-    sum[0] += sign * qAlpha(p);
-    sum[1] += sign * qRed(p);
-    sum[2] += sign * qGreen(p);
-    sum[3] += sign * qBlue(p);
+// A box of `radius` needs the mean of 2 × radius + 1 values; it is taken as a fixed-point product,
+// rounded to the nearest value so that a thin spread of colour keeps its ink, with the reciprocal
+// rounded up so that a run of equal values keeps its value exactly.
+struct Mean {
+  explicit Mean(int radius) : reciprocal(((1ull << kShift) + 2 * unsigned(radius)) / (2 * unsigned(radius) + 1)) {}
+  int operator()(std::uint32_t sum) const {
+    return int((std::uint64_t(sum) * reciprocal + (1ull << (kShift - 1))) >> kShift);
+  }
+  static constexpr int kShift = 24;
+  std::uint64_t reciprocal;
+};
+
+// The four channel sums of a box's window.
+struct Sums {
+  std::uint32_t a = 0, r = 0, g = 0, b = 0;
+  void add(QRgb p) {
+    a += qAlpha(p);
+    r += qRed(p);
+    g += qGreen(p);
+    b += qBlue(p);
+  }
+  void remove(QRgb p) {
+    a -= qAlpha(p);
+    r -= qRed(p);
+    g -= qGreen(p);
+    b -= qBlue(p);
+  }
+  QRgb mean(const Mean& of) const { return qRgba(of(r), of(g), of(b), of(a)); }
+};
+
+// One box blur of `radius` along every row; pixels beyond the ends count as transparent.
+void boxRows(QImage& image, int radius) {
+  const int width = image.width();
+  const Mean mean(radius);
+  std::vector<QRgb> line(static_cast<size_t>(width));
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::copy(row, row + width, line.begin());
+    Sums sums;
+    for (int x = 0; x < std::min(radius, width); ++x) sums.add(line[size_t(x)]);
+    for (int x = 0; x < width; ++x) {
+      if (x + radius < width) sums.add(line[size_t(x + radius)]);
+      row[x] = sums.mean(mean);
+      if (x >= radius) sums.remove(line[size_t(x - radius)]);
+    }
+  }
+}
+
+// One box blur of `radius` along every column, as running sums per column that move down the image
+// row by row, so that memory is read in the order it lies. Rows are read from a copy, since the row
+// that leaves a window has been written already.
+void boxColumns(QImage& image, int radius) {
+  const int width = image.width();
+  const int height = image.height();
+  const QImage source = image.copy();
+  const Mean mean(radius);
+  std::vector<Sums> sums(static_cast<size_t>(width));
+  const auto addRow = [&](int y) {
+    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    for (int x = 0; x < width; ++x) sums[size_t(x)].add(in[x]);
   };
-  for (int i = 0; i < radius; ++i) add(i, 1);
-  for (int i = 0; i < count; ++i) {
-    add(i + radius, 1);
-    out[i * stride] = qRgba(int(sum[1] * scale), int(sum[2] * scale), int(sum[3] * scale), int(sum[0] * scale));
-    add(i - radius, -1);
+  for (int y = 0; y < std::min(radius, height); ++y) addRow(y);
+  for (int y = 0; y < height; ++y) {
+    if (y + radius < height) addRow(y + radius);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) out[x] = sums[size_t(x)].mean(mean);
+    if (y >= radius) {
+      const auto* leaving = reinterpret_cast<const QRgb*>(source.constScanLine(y - radius));
+      for (int x = 0; x < width; ++x) sums[size_t(x)].remove(leaving[x]);
+    }
   }
 }
 
@@ -48,33 +102,19 @@ void boxLine(const QRgb* in, QRgb* out, int count, int stride, int radius) {
 void gaussianBlur(QImage& image, double sigma) {
   if (sigma <= 0 || image.isNull()) return;
   if (image.format() != QImage::Format_ARGB32_Premultiplied) image.convertTo(QImage::Format_ARGB32_Premultiplied);
-  const int width = image.width();
-  const int height = image.height();
-  auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-  const int stride = int(image.bytesPerLine() / sizeof(QRgb));
-  std::vector<QRgb> line(size_t(std::max(width, height)));
   for (const int box : boxWidths(sigma)) {
     const int radius = (box - 1) / 2;
     if (radius <= 0) continue;
-    for (int y = 0; y < height; ++y) {
-      QRgb* row = pixels + y * stride;
-      std::copy(row, row + width, line.begin());
-      boxLine(line.data(), row, width, 1, radius);
-    }
-    for (int x = 0; x < width; ++x) {
-      for (int y = 0; y < height; ++y) line[size_t(y)] = pixels[y * stride + x];
-      boxLine(line.data(), pixels + x, height, stride, radius);
-    }
+    boxRows(image, radius);
+    boxColumns(image, radius);
   }
 }
 
-void drawBlurred(QPainter& painter, const QRectF& area, double sigma, double resolution,
-                 const std::function<void(QPainter&)>& draw) {
-  const double scale = painter.device()->devicePixelRatioF() * resolution;
+Blurred Blurred::of(const QRectF& area, double sigma, double scale, const std::function<void(QPainter&)>& draw) {
   const double pad = std::ceil(3 * sigma);
   const QRectF padded = area.adjusted(-pad, -pad, pad, pad);
   QImage image((padded.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) return;
+  if (image.isNull()) return {};
   image.fill(Qt::transparent);
   {
     QPainter canvas(&image);
@@ -84,8 +124,18 @@ void drawBlurred(QPainter& painter, const QRectF& area, double sigma, double res
     draw(canvas);
   }
   gaussianBlur(image, sigma * scale);
+  return {std::move(image), padded};
+}
+
+void Blurred::paint(QPainter& painter) const {
+  if (image.isNull()) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(padded, image);
+  painter.drawImage(area, image);
   painter.restore();
+}
+
+void drawBlurred(QPainter& painter, const QRectF& area, double sigma, double resolution,
+                 const std::function<void(QPainter&)>& draw) {
+  Blurred::of(area, sigma, painter.device()->devicePixelRatioF() * resolution, draw).paint(painter);
 }

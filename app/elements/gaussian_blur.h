@@ -12,6 +12,16 @@ class QPainter;
 // converted to premultiplied ARGB first; edges fade towards transparent.
 void gaussianBlur(QImage& image, double sigma);
 
+// What `draw` paints inside `area`, blurred with `sigma` (logical pixels) in an image at `scale` device
+// pixels per logical one, with room for the blur around `area`; paint() draws it back in place.
+struct Blurred {
+  QImage image;
+  QRectF area;
+
+  static Blurred of(const QRectF& area, double sigma, double scale, const std::function<void(QPainter&)>& draw);
+  void paint(QPainter& painter) const;
+};
+
 // Draws what `draw` paints inside `area` onto `painter`, blurred with `sigma` (logical pixels). The
 // drawing is made in an image at `resolution` × the device's pixel ratio (below 1 makes a wide blur
 // cheaper) with room for the blur around `area`.

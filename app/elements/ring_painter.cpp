@@ -1,5 +1,6 @@
 #include "app/elements/ring_painter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,8 +17,9 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kGlowWidth = 1.6;  // × the stroke width
 constexpr double kGlowSigma = 0.8;  // × the stroke width
-// The glow is blurred at this share of the device resolution: it is soft anyway, and this keeps it cheap.
-constexpr double kGlowScale = 0.5;
+// The glow is blurred at a lower resolution, where its sigma spans this many pixels: a blur that wide
+// loses nothing when it is scaled back up, and its cost no longer grows with the ring.
+constexpr double kGlowSigmaPixels = 2;
 
 // First, last, first at 0, 0.6 and 1 clockwise from the top. Qt's sweep runs counter-clockwise, so the
 // stops are mirrored.
@@ -34,16 +36,25 @@ QPen roundPen(const QBrush& brush, double width) { return QPen(brush, width, Qt:
 }  // namespace
 
 void RingPainter::paint(QPainter& painter, QSizeF size) const {
+  paintTrack(painter, size);
+  paintGlow(painter, size);
+  paintArc(painter, size);
+  paintTicks(painter, size);
+}
+
+void RingPainter::paintTrack(QPainter& painter, QSizeF size) const {
   const RingGeometry ring = RingGeometry::of(size);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(in.track, ring.w));
   painter.drawEllipse(ring.centre, ring.r, ring.r);
-  if (drawsArc()) {
-    _paintGlow(painter, size);
-    _paintArc(painter, size);
-  }
+  painter.restore();
+}
+
+void RingPainter::paintTicks(QPainter& painter, QSizeF size) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
   for (const Tick& tick : ticks(size)) {
     painter.setPen(roundPen(tick.colour, tick.width));
     painter.drawLine(tick.line);
@@ -51,9 +62,12 @@ void RingPainter::paint(QPainter& painter, QSizeF size) const {
   painter.restore();
 }
 
-void RingPainter::_paintArc(QPainter& painter, QSizeF size) const {
+void RingPainter::paintArc(QPainter& painter, QSizeF size) const {
+  if (!drawsArc()) return;
   const RingGeometry ring = RingGeometry::of(size);
   const double sweep = in.progress * 2 * kPi;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(roundPen(ringGradient(ring.centre, in.first, in.last), ring.w));
   painter.drawPath(arcPath(ring.centre, ring.r, -kPi / 2, sweep));
   const double head = sweep - kPi / 2;
@@ -61,22 +75,37 @@ void RingPainter::_paintArc(QPainter& painter, QSizeF size) const {
   painter.setBrush(Qt::white);
   const QPointF at = ring.centre + QPointF(std::cos(head), std::sin(head)) * ring.r;
   painter.drawEllipse(at, 0.32 * ring.w, 0.32 * ring.w);
-  painter.setBrush(Qt::NoBrush);
+  painter.restore();
 }
 
-void RingPainter::_paintGlow(QPainter& painter, QSizeF size) const {
+void RingPainter::paintGlow(QPainter& painter, QSizeF size) const {
+  glow(size, painter.device()->devicePixelRatioF()).paint(painter);
+}
+
+Blurred RingPainter::glow(QSizeF size, qreal ratio) const {
+  if (!drawsArc()) return {};
   const RingGeometry ring = RingGeometry::of(size);
   const QPen pen = roundPen(ringGradient(ring.centre, in.first, in.last), kGlowWidth * ring.w);
   const QPainterPath arc = arcPath(ring.centre, ring.r, -kPi / 2, in.progress * 2 * kPi);
-  drawBlurred(painter, QRectF(QPointF(0, 0), size), kGlowSigma * ring.w, kGlowScale, [&](QPainter& canvas) {
+  const double sigma = kGlowSigma * ring.w;
+  const double scale = std::min(ratio, kGlowSigmaPixels / sigma);
+  return Blurred::of(QRectF(QPointF(0, 0), size), sigma, scale, [&](QPainter& canvas) {
     canvas.setPen(pen);
     canvas.drawPath(arc);
   });
 }
 
+bool RingPainter::glowFits(double shownGlow, QSizeF size) const {
+  const RingGeometry ring = RingGeometry::of(size);
+  const double moved = std::abs(glowProgress() - shownGlow) * 2 * kPi * ring.r;
+  return moved < kGlowSigma * ring.w / 2;
+}
+
+int RingPainter::litTicks() const { return int(std::round(std::clamp(in.fraction, 0.0, 1.0) * kTicks)); }
+
 QList<RingPainter::Tick> RingPainter::ticks(QSizeF size) const {
   const RingGeometry ring = RingGeometry::of(size);
-  const int lit = int(std::round(std::clamp(in.fraction, 0.0, 1.0) * kTicks));
+  const int lit = litTicks();
   const double outer = ring.r - 1.9 * ring.w;
   QList<Tick> result;
   result.reserve(kTicks);
@@ -97,5 +126,48 @@ QList<RingPainter::Tick> RingPainter::ticks(QSizeF size) const {
 
 bool RingPainter::shouldRepaint(const RingPainter& previous) const {
   const Inputs& old = previous.in;
-  return in.progress != old.progress || in.fraction != old.fraction || in.first != old.first || in.track != old.track;
+  return in.progress != old.progress || litTicks() != previous.litTicks() || in.first != old.first ||
+         in.last != old.last || in.track != old.track || in.tick != old.tick;
+}
+
+namespace {
+
+// The bounds of the ring's centre line between two progresses, widened by `margin`.
+QRectF arcBounds(const RingGeometry& ring, double from, double to, double margin) {
+  const auto at = [&](double progress) {
+    const double angle = progress * 2 * kPi - kPi / 2;
+    return ring.centre + QPointF(std::cos(angle), std::sin(angle)) * ring.r;
+  };
+  QPointF low = at(to), high = low;
+  for (double p = from; p < to; p += 1.0 / 360) {  // a point every degree
+    const QPointF point = at(p);
+    low = QPointF(std::min(low.x(), point.x()), std::min(low.y(), point.y()));
+    high = QPointF(std::max(high.x(), point.x()), std::max(high.y(), point.y()));
+  }
+  return QRectF(low, high).adjusted(-margin, -margin, margin, margin);
+}
+
+}  // namespace
+
+double RingPainter::glowProgress() const { return drawsArc() ? std::clamp(in.progress, 0.0, 1.0) : 0; }
+
+std::optional<QRectF> RingPainter::progressChange(const RingPainter& previous, QSizeF size) const {
+  const Inputs& old = previous.in;
+  if (litTicks() != previous.litTicks() || in.first != old.first || in.last != old.last || in.track != old.track ||
+      in.tick != old.tick)
+    return std::nullopt;
+  const double from = std::min(glowProgress(), previous.glowProgress());
+  const double to = std::max(glowProgress(), previous.glowProgress());
+  if (from == to) return QRectF();
+  const RingGeometry ring = RingGeometry::of(size);
+  return arcBounds(ring, from, to, ring.w / 2 + 2);  // the pen and the head dot, and a pixel of antialiasing
+}
+
+QRectF RingPainter::glowChange(double shownGlow, QSizeF size) const {
+  const double from = std::min(glowProgress(), shownGlow);
+  const double to = std::max(glowProgress(), shownGlow);
+  if (from == to) return QRectF();
+  // Blurring reaches three sigmas beyond the glow's pen.
+  const RingGeometry ring = RingGeometry::of(size);
+  return arcBounds(ring, from, to, (kGlowWidth / 2 + 3 * kGlowSigma) * ring.w + 2);
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QLineF>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
+
+#include "app/elements/gaussian_blur.h"
 
 class QPainter;
 
@@ -34,15 +39,32 @@ class RingPainter {
 
   const Inputs& inputs() const { return in; }
   void paint(QPainter& painter, QSizeF size) const;
+  // The layers of paint(), bottom to top, for a caller that keeps the costly ones as images: the
+  // track, the blurred glow under the arc, the arc with its head, and the ticks (which the arc never
+  // reaches).
+  void paintTrack(QPainter& painter, QSizeF size) const;
+  void paintGlow(QPainter& painter, QSizeF size) const;
+  // The glow as a blurred image for a device of pixel ratio `ratio`; empty without an arc.
+  Blurred glow(QSizeF size, qreal ratio) const;
+  void paintArc(QPainter& painter, QSizeF size) const;
+  void paintTicks(QPainter& painter, QSizeF size) const;
+  // Whether a glow drawn for `shownGlow` still passes for this ring's: the arc has grown or
+  // shrunk by less than half the glow's blur, which a moving arc's soft halo does not show.
+  bool glowFits(double shownGlow, QSizeF size) const;
   bool shouldRepaint(const RingPainter& previous) const;
+  // Where a ring that differs from `previous` only in its progress looks different: around the arc
+  // between the two progresses, with its head; nothing when anything else differs.
+  std::optional<QRectF> progressChange(const RingPainter& previous, QSizeF size) const;
+  // Where this ring's glow differs from one drawn for `glowProgress` (0 for none).
+  QRectF glowChange(double glowProgress, QSizeF size) const;
+  // The progress the glow stands for: 0 when no arc is drawn.
+  double glowProgress() const;
+  int litTicks() const;
 
   // The 60 ticks on a square of `size`, clockwise from the top.
   QList<Tick> ticks(QSizeF size) const;
   bool drawsArc() const { return in.progress > kMinProgress; }
 
  private:
-  void _paintArc(QPainter& painter, QSizeF size) const;
-  void _paintGlow(QPainter& painter, QSizeF size) const;
-
   Inputs in;
 };

@@ -1,9 +1,14 @@
 #include "app/elements/speed_ring.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include "app/core/frame_pacing.h"
 #include "app/core/theme/theme.h"
@@ -11,22 +16,37 @@
 #include "app/elements/orbit_painter.h"
 
 // The ring behind its own cache: a new painter whose inputs match the old one costs nothing, and the
-// orbit's frames above it only copy the cached picture.
+// orbit's frames above it only copy the cached picture. While the arc moves, each frame draws again
+// only the stretch around its head: the track and the ticks are kept as images until their colours or
+// the lit count change, and so is the blurred glow until the arc has outgrown it. A ring at rest gets
+// a glow of its exact progress.
 class SpeedRing::RingLayer : public QWidget {
  public:
   explicit RingLayer(QWidget* parent) : QWidget(parent), painter({}) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
-  void show(RingPainter next) {
-    const bool changed = next.shouldRepaint(painter);
-    painter = std::move(next);
-    if (changed) {
+  void show(RingPainter next, bool settled) {
+    const RingPainter previous = std::exchange(painter, std::move(next));
+    const RingPainter::Inputs& in = painter.inputs();
+    const std::optional<QRectF> change = painter.progressChange(previous, size());
+    if (!change || glowFor != std::tuple(in.first, in.last)) {
+      glow = {};
+      glowFor = {in.first, in.last};
       cache = QPixmap();
       update();
+      return;
     }
+    QRectF area = *change;
+    if (!painter.glowFits(glowProgress, size()) || (settled && glowProgress != painter.glowProgress())) glow = {};
+    // Until the next paint blurs a new glow, the cache still shows the one of `glowProgress`.
+    if (glow.image.isNull()) area |= painter.glowChange(glowProgress, size());
+    if (area.isEmpty()) return;
+    stale += area.toAlignedRect();
+    update(area.toAlignedRect());
   }
 
   RingPainter painter;
   int paints = 0;
+  int glowPaints = 0;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -34,16 +54,79 @@ class SpeedRing::RingLayer : public QWidget {
     if (cache.isNull() || cache.size() != size() * ratio) {
       cache = QPixmap(size() * ratio);
       cache.setDevicePixelRatio(ratio);
-      cache.fill(Qt::transparent);
-      QPainter canvas(&cache);
-      painter.paint(canvas, size());
-      ++paints;
+      _render(rect(), ratio);
+    } else if (!stale.isEmpty()) {
+      _render(stale, ratio);
     }
+    stale = QRegion();
     QPainter(this).drawPixmap(0, 0, cache);
   }
 
  private:
+  // Draws the ring anew inside `area` of the cache.
+  void _render(const QRegion& area, qreal ratio) {
+    QPainter canvas(&cache);
+    canvas.setClipRegion(area);
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.fillRect(rect(), Qt::transparent);
+    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    canvas.drawImage(0, 0, _track(ratio));
+    _glow(ratio).paint(canvas);
+    painter.paintArc(canvas, size());
+    canvas.drawImage(0, 0, _ticks(ratio));
+    ++paints;
+  }
+
+  // A transparent image of the layer's size at `ratio`, with `draw` painted on it.
+  QImage _layer(qreal ratio, const std::function<void(QPainter&, QSizeF)>& draw) const {
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter canvas(&image);
+    draw(canvas, size());
+    return image;
+  }
+
+  bool _fits(const QImage& image, qreal ratio) const { return !image.isNull() && image.size() == size() * ratio; }
+
+  const QImage& _track(qreal ratio) {
+    const QColor colour = painter.inputs().track;
+    if (!_fits(track, ratio) || trackFor != colour) {
+      track = _layer(ratio, [&](QPainter& canvas, QSizeF area) { painter.paintTrack(canvas, area); });
+      trackFor = colour;
+    }
+    return track;
+  }
+
+  const QImage& _ticks(qreal ratio) {
+    const RingPainter::Inputs& in = painter.inputs();
+    const auto look = std::tuple(painter.litTicks(), in.first, in.last, in.tick);
+    if (!_fits(ticks, ratio) || ticksFor != look) {
+      ticks = _layer(ratio, [&](QPainter& canvas, QSizeF area) { painter.paintTicks(canvas, area); });
+      ticksFor = look;
+    }
+    return ticks;
+  }
+
+  // The glow blurred for the painter's progress, kept until the arc outgrows it.
+  const Blurred& _glow(qreal ratio) {
+    if (glow.image.isNull()) {
+      glow = painter.glow(size(), ratio);
+      glowProgress = painter.glowProgress();
+      if (!glow.image.isNull()) ++glowPaints;
+    }
+    return glow;
+  }
+
   QPixmap cache;
+  QRegion stale;  // where the cache no longer shows the painter's ring
+  QImage track;
+  QColor trackFor;
+  QImage ticks;
+  std::tuple<int, QColor, QColor, QColor> ticksFor;
+  Blurred glow;
+  std::tuple<QColor, QColor> glowFor;
+  double glowProgress = 0;  // of the glow the cache shows; 0 for none
 };
 
 namespace {
@@ -56,7 +139,15 @@ QColor withOpacity(QColor colour, double opacity) {
 }  // namespace
 
 SpeedRing::SpeedRing(Inputs inputs, QWidget* centre, QWidget* parent)
-    : QWidget(parent), ringLayer(new RingLayer(this)), orbitLayer(new Orbit(QColor())), middle(centre) {
+    : QWidget(parent),
+      frames(this,
+             [this](std::chrono::milliseconds) {
+               if (!isAnimating()) frames.stop();
+               _refresh();
+             }),
+      ringLayer(new RingLayer(this)),
+      orbitLayer(new Orbit(QColor())),
+      middle(centre) {
   ambient = new AmbientMotion(orbitLayer, this);
   ambient->setAttribute(Qt::WA_TransparentForMouseEvents);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -70,8 +161,9 @@ SpeedRing::SpeedRing(Inputs inputs, QWidget* centre, QWidget* parent)
   for (Glide* glide : {&progress, &fraction, &first}) {
     connect(&glide->animation, &QVariantAnimation::valueChanged, this, [this, glide](const QVariant& value) {
       glide->shown = value;
-      _refresh();
+      if (!frames.isActive()) frames.start();
     });
+    connect(&glide->animation, &QVariantAnimation::finished, this, [this] { _refresh(); });
   }
   if (middle) middle->setParent(this);
   _apply(std::move(inputs), true);
@@ -108,13 +200,16 @@ void SpeedRing::_refresh() {
   const QColor ink = Theme::of(this).colorScheme.onSurface;
   const QColor shownFirst = first.shown.value<QColor>();
   ringLayer->show(RingPainter({progress.shown.toDouble(), fraction.shown.toDouble(), shownFirst, last,
-                               withOpacity(ink, kTrackOpacity), withOpacity(ink, kTickOpacity)}));
+                               withOpacity(ink, kTrackOpacity), withOpacity(ink, kTickOpacity)}),
+                  !isAnimating());
   orbitLayer->setColour(shownFirst);
 }
 
 const RingPainter& SpeedRing::ringPainter() const { return ringLayer->painter; }
 
 int SpeedRing::ringPaintCount() const { return ringLayer->paints; }
+
+int SpeedRing::glowPaintCount() const { return ringLayer->glowPaints; }
 
 bool SpeedRing::isAnimating() const {
   return std::ranges::any_of(std::initializer_list<const Glide*>{&progress, &fraction, &first}, [](const Glide* glide) {

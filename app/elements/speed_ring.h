@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "app/core/frame_pacing.h"
 #include "app/elements/ring_painter.h"
 
 class AmbientMotion;
@@ -48,9 +49,10 @@ class SpeedRing : public QWidget {
   int heightForWidth(int width) const override { return width; }
   QSize sizeHint() const override { return {240, 240}; }
 
-  // What the ring layer paints now, and how often it has painted.
+  // What the ring layer paints now, how often it has painted, and how often it blurred a new glow.
   const RingPainter& ringPainter() const;
   int ringPaintCount() const;
+  int glowPaintCount() const;
   bool isAnimating() const;
   Orbit* orbit() const { return orbitLayer; }
 
@@ -76,6 +78,9 @@ class SpeedRing : public QWidget {
   Inputs in;
   QColor last;
   Glide progress, fraction, first;
+  // The glides' values reach the ring on the paced frames that every continuous animation shares, not
+  // on each step of their own timers.
+  PacedTicker frames;
   RingLayer* ringLayer;
   AmbientMotion* ambient;
   Orbit* orbitLayer;

@@ -254,10 +254,13 @@ void RingCenter::paintEvent(QPaintEvent*) {
   }
   const QList<Line> lines = _lines();
   if (lines.isEmpty()) return;
+  // Measured once per frame: measuring shapes the text, which costs as much as drawing it.
+  QList<QSizeF> sizes;
   double naturalWidth = 0, naturalHeight = 0;
   for (const Line& line : lines) {
-    naturalWidth = std::max(naturalWidth, line.width());
-    naturalHeight += line.gapAbove + line.height();
+    sizes.append({line.width(), line.height()});
+    naturalWidth = std::max(naturalWidth, sizes.last().width());
+    naturalHeight += line.gapAbove + sizes.last().height();
   }
   // Scaled down to fit, never up; during the entrance it grows into that size.
   const double fit = std::min({1.0, width() / std::max(1.0, naturalWidth), height() / std::max(1.0, naturalHeight)});
@@ -274,13 +277,14 @@ void RingCenter::paintEvent(QPaintEvent*) {
   later.setAlphaF(float(PhaseDots::kLaterOpacity));
 
   double y = -naturalHeight / 2;
-  for (const Line& line : lines) {
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
     y += line.gapAbove;
-    const double h = line.height();
+    const double h = sizes[i].height();
     if (line.dots) {
       dots->paint(painter, 0, y, dotColours, later);
     } else {
-      double x = -line.width() / 2;
+      double x = -sizes[i].width() / 2;
       if (!line.icon.isEmpty()) {
         AppIcons::paint(painter, QRectF(x, y + (h - line.iconSize) / 2, line.iconSize, line.iconSize), line.icon,
                         line.iconColour);
@@ -289,7 +293,7 @@ void RingCenter::paintEvent(QPaintEvent*) {
       if (!line.text.isEmpty()) {
         painter.setFont(line.font);
         painter.setPen(line.colour);
-        painter.drawText(QRectF(x, y, line.width() + 2, h), Qt::AlignLeft | Qt::AlignVCenter, line.text);
+        painter.drawText(QRectF(x, y, sizes[i].width() + 2, h), Qt::AlignLeft | Qt::AlignVCenter, line.text);
       }
     }
     y += h;

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include <QAccessible>
+#include <QEvent>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -254,6 +255,36 @@ TEST_F(AreaChartTest, ARebuildMidGlideStartsFromTheTopShown) {
   EXPECT_DOUBLE_EQ(chart->fromMax(), shown);
   EXPECT_DOUBLE_EQ(chart->shownTop(), shown);
   EXPECT_DOUBLE_EQ(chart->toMax(), 400 * 1.15);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A narrow chart of a minute of samples slides two pixels in its second: the paced frames between
+// pixel steps would draw the same picture again.
+TEST_F(AreaChartTest, ASlideRepaintsOnlyWhenTheImageReachesAnotherPixel) {
+  const QList<double> wave{10, 40, 20, 60, 30, 50, 45, 70, 35, 55};
+  QList<double> minute;
+  while (minute.size() < 60) minute += wave;
+  AreaChart* chart = shownChart({std::nullopt, {minute}, {kDown}, true, 100, false}, {120, 60});
+  render(*chart);
+  const PaintCounter counter(chart);
+  chart->setInputs({std::nullopt, {minute.mid(1) + QList<double>{25}}, {kDown}, true, 100, false});
+  ASSERT_TRUE(runUntil([&] { return !chart->isGliding(); }));
+  drainEvents();
+  EXPECT_GE(counter.paints, 2) << "it still moves";
+  EXPECT_LE(counter.paints, 5) << "about 30 frames, but only three pixel positions";
+  EXPECT_TRUE(chart->lastFrameUsedImage());
 }
 
 TEST_F(AreaChartTest, TheNewestSampleScrollsInToTheRightEdge) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -165,6 +166,42 @@ TEST_F(SpeedRingTest, TheRingRepaintsOnlyForChangedInputsAndTheOrbitTurnsOnlyWhi
   ASSERT_TRUE(runUntil([&] { return !speedRing->isAnimating(); }));
   drainEvents(50);
   EXPECT_GT(speedRing->ringPaintCount(), 1);
+}
+
+// During a test the arc grows a little every frame; its blurred glow is drawn again only once the arc
+// has outgrown it, and a ring at rest shows exactly the picture of its inputs.
+TEST_F(SpeedRingTest, AGrowingArcKeepsItsGlowUntilOutgrownAndARingAtRestIsExact) {
+  auto* speedRing = new SpeedRing({0.2, 0.5, {kFirst, kLast}, false, false}, nullptr, &window);
+  speedRing->setGeometry(0, 0, 240, 240);
+  speedRing->show();
+  ASSERT_TRUE(runUntil([&] { return speedRing->ringPaintCount() == 1; }));
+  const int paints = speedRing->ringPaintCount();
+  const int glows = speedRing->glowPaintCount();
+  speedRing->setInputs({0.23, 0.5, {kFirst, kLast}, false, false});  // 20 px of arc
+  ASSERT_TRUE(runUntil([&] { return !speedRing->isAnimating(); }));
+  drainEvents(50);
+  const int framePaints = speedRing->ringPaintCount() - paints;
+  EXPECT_GT(framePaints, 6);
+  EXPECT_LE(speedRing->glowPaintCount() - glows, framePaints / 2);
+
+  const QImage shown = speedRing->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage exact(240, 240, QImage::Format_ARGB32_Premultiplied);
+  exact.fill(shown.pixel(0, 0));  // the window behind the ring, seen in a corner outside it
+  QPainter canvas(&exact);
+  speedRing->ringPainter().paint(canvas, QSizeF(240, 240));
+  canvas.end();
+  // The arc's own edge is left out: drawn stretch by stretch as it grew, its antialiased rim may differ
+  // by a few levels from one stroke of the whole arc. The glow around it may not.
+  const double r = 120 - 0.045 * 240, rim = 0.045 * 240 / 2 + 1.5;
+  int worst = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 240; ++x) {
+      if (std::abs(std::hypot(x + 0.5 - 120, y + 0.5 - 120) - r) < rim) continue;
+      const QRgb a = shown.pixel(x, y), b = exact.pixel(x, y);
+      worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    }
+  EXPECT_LE(worst, 4) << "the layers at rest add up to the ring's own picture";
 }
 
 }  // namespace
