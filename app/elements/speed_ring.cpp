@@ -54,6 +54,7 @@ class SpeedRing::RingLayer : public QWidget {
     if (cache.isNull() || cache.size() != size() * ratio) {
       cache = QPixmap(size() * ratio);
       cache.setDevicePixelRatio(ratio);
+      cache.fill(Qt::transparent);  // also gives the pixmap its alpha channel
       _render(rect(), ratio);
     } else if (!stale.isEmpty()) {
       _render(stale, ratio);
@@ -108,11 +109,13 @@ class SpeedRing::RingLayer : public QWidget {
     return ticks;
   }
 
-  // The glow blurred for the painter's progress, kept until the arc outgrows it.
+  // The glow blurred for the painter's progress, kept until the arc outgrows it or the layer's size or
+  // pixel ratio changes.
   const Blurred& _glow(qreal ratio) {
-    if (glow.image.isNull()) {
+    if (glow.image.isNull() || glowCanvas != std::pair(size(), ratio)) {
       glow = painter.glow(size(), ratio);
       glowProgress = painter.glowProgress();
+      glowCanvas = {size(), ratio};
       if (!glow.image.isNull()) ++glowPaints;
     }
     return glow;
@@ -126,6 +129,7 @@ class SpeedRing::RingLayer : public QWidget {
   std::tuple<int, QColor, QColor, QColor> ticksFor;
   Blurred glow;
   std::tuple<QColor, QColor> glowFor;
+  std::pair<QSize, qreal> glowCanvas;
   double glowProgress = 0;  // of the glow the cache shows; 0 for none
 };
 

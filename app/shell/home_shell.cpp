@@ -38,9 +38,10 @@ bool measuring(const SpeedTestController& test) {
   return phase == TestPhase::latency || phase == TestPhase::download || phase == TestPhase::upload;
 }
 
-QCoro::Task<> startMeterAndRefresh(LiveController& live) {
+// The live controller may be gone by the time the meter answers: the App can close meanwhile.
+QCoro::Task<> startMeterAndRefresh(QPointer<LiveController> live) {
   co_await MeterChannel::start();
-  co_await live.refreshUsage();
+  if (live) co_await live->refreshUsage();
 }
 
 }  // namespace
@@ -154,7 +155,7 @@ QCoro::Task<> HomeShell::_startMeter() {
   LiveController& live = read<LiveController>(this);
   co_await settings.syncNative();
   if (!self || !settings.meterEnabled()) co_return;
-  QCoro::Task<> meterStart = startMeterAndRefresh(live);
+  QCoro::Task<> meterStart = startMeterAndRefresh(&live);
   settings.setOnboarded();
   co_await _ensureNotifications();
   co_await std::move(meterStart);

@@ -168,6 +168,28 @@ TEST_F(SpeedRingTest, TheRingRepaintsOnlyForChangedInputsAndTheOrbitTurnsOnlyWhi
   EXPECT_GT(speedRing->ringPaintCount(), 1);
 }
 
+// The largest channel difference between a square ring as shown and its painter's own picture. The
+// arc's edge is left out: drawn stretch by stretch as it grew, its antialiased rim may differ by a few
+// levels from one stroke of the whole arc. The glow around it may not.
+int differenceFromItsPicture(SpeedRing& speedRing, int side) {
+  const QImage shown = speedRing.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage exact(side, side, QImage::Format_ARGB32_Premultiplied);
+  exact.fill(speedRing.palette().color(QPalette::Window));  // the window shows through around the ring
+  QPainter canvas(&exact);
+  speedRing.ringPainter().paint(canvas, QSizeF(side, side));
+  canvas.end();
+  const double centre = side / 2.0, r = centre - 0.045 * side, rim = 0.045 * side / 2 + 1.5;
+  int worst = 0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      if (std::abs(std::hypot(x + 0.5 - centre, y + 0.5 - centre) - r) < rim) continue;
+      const QRgb a = shown.pixel(x, y), b = exact.pixel(x, y);
+      worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    }
+  return worst;
+}
+
 // During a test the arc grows a little every frame; its blurred glow is drawn again only once the arc
 // has outgrown it, and a ring at rest shows exactly the picture of its inputs.
 TEST_F(SpeedRingTest, AGrowingArcKeepsItsGlowUntilOutgrownAndARingAtRestIsExact) {
@@ -184,24 +206,10 @@ TEST_F(SpeedRingTest, AGrowingArcKeepsItsGlowUntilOutgrownAndARingAtRestIsExact)
   EXPECT_GT(framePaints, 6);
   EXPECT_LE(speedRing->glowPaintCount() - glows, framePaints / 2);
 
-  const QImage shown = speedRing->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QImage exact(240, 240, QImage::Format_ARGB32_Premultiplied);
-  exact.fill(shown.pixel(0, 0));  // the window behind the ring, seen in a corner outside it
-  QPainter canvas(&exact);
-  speedRing->ringPainter().paint(canvas, QSizeF(240, 240));
-  canvas.end();
-  // The arc's own edge is left out: drawn stretch by stretch as it grew, its antialiased rim may differ
-  // by a few levels from one stroke of the whole arc. The glow around it may not.
-  const double r = 120 - 0.045 * 240, rim = 0.045 * 240 / 2 + 1.5;
-  int worst = 0;
-  for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 240; ++x) {
-      if (std::abs(std::hypot(x + 0.5 - 120, y + 0.5 - 120) - r) < rim) continue;
-      const QRgb a = shown.pixel(x, y), b = exact.pixel(x, y);
-      worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
-                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-    }
-  EXPECT_LE(worst, 4) << "the layers at rest add up to the ring's own picture";
+  EXPECT_LE(differenceFromItsPicture(*speedRing, 240), 4) << "the layers at rest add up to the ring's own picture";
+  speedRing->setGeometry(0, 0, 200, 200);
+  drainEvents(50);
+  EXPECT_LE(differenceFromItsPicture(*speedRing, 200), 4) << "and a resized ring draws its glow anew";
 }
 
 }  // namespace
