@@ -267,7 +267,9 @@ TEST_F(SpeedTestEngineTest, ARequestStallingAfterItsHeadRunsIntoItsStageLimit) {
 
 TEST_F(SpeedTestEngineTest, AnUntrustedServerGetsNoTransfer) {
   TestServer server(*certificates, {});
-  SpeedTestEngine engine(failingPhase, {server.base(), certificates->otherCaFile()});
+  // Six refused handshakes against a starved server thread took over 3 s under the sanitizers on a
+  // busy machine.
+  SpeedTestEngine engine(3 * failingPhase, {server.base(), certificates->otherCaFile()});
   EXPECT_EQ(failureKind(engine.measureDownload([](double, double) {})), SpeedTestError::Kind::tls);
   EXPECT_EQ(server.downloads, 0);
   finish(engine);
