@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include <QAccessible>
-#include <QEvent>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "app/core/theme/theme.h"
 #include "app/elements/area_chart.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/paint_counter.h"
 
 namespace {
 
@@ -256,19 +256,6 @@ TEST_F(AreaChartTest, ARebuildMidGlideStartsFromTheTopShown) {
   EXPECT_DOUBLE_EQ(chart->shownTop(), shown);
   EXPECT_DOUBLE_EQ(chart->toMax(), 400 * 1.15);
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
 
 // A narrow chart of a minute of samples slides two pixels in its second: the paced frames between
 // pixel steps would draw the same picture again.

@@ -19,6 +19,7 @@
 #include "app/elements/section_title.h"
 #include "app/elements/stat_tile.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/paint_counter.h"
 
 namespace {
 
@@ -167,19 +168,6 @@ TEST_F(ElementsTest, AGlidingNumberIsHeardAsTheNumberItGlidesToNotFrameByFrame) 
   }));
   EXPECT_EQ(heard, QSet<QString>{"900 KB/s"});
 }
-
-// Counts the paint events of one widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
 
 TEST_F(ElementsTest, AGlideRepaintsOnlyWhenItsTextChanges) {
   auto* speed = new SpeedText(1536, false, &window);
