@@ -124,12 +124,6 @@ QList<RingPainter::Tick> RingPainter::ticks(QSizeF size) const {
   return result;
 }
 
-bool RingPainter::shouldRepaint(const RingPainter& previous) const {
-  const Inputs& old = previous.in;
-  return in.progress != old.progress || litTicks() != previous.litTicks() || in.first != old.first ||
-         in.last != old.last || in.track != old.track || in.tick != old.tick;
-}
-
 namespace {
 
 // The bounds of the ring's centre line between two progresses, widened by `margin`.

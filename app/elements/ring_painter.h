@@ -51,7 +51,6 @@ class RingPainter {
   // Whether a glow drawn for `shownGlow` still passes for this ring's: the arc has grown or
   // shrunk by less than half the glow's blur, which a moving arc's soft halo does not show.
   bool glowFits(double shownGlow, QSizeF size) const;
-  bool shouldRepaint(const RingPainter& previous) const;
   // Where a ring that differs from `previous` only in its progress looks different: around the arc
   // between the two progresses, with its head; nothing when anything else differs.
   std::optional<QRectF> progressChange(const RingPainter& previous, QSizeF size) const;

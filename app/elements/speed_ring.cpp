@@ -26,11 +26,9 @@ class SpeedRing::RingLayer : public QWidget {
 
   void show(RingPainter next, bool settled) {
     const RingPainter previous = std::exchange(painter, std::move(next));
-    const RingPainter::Inputs& in = painter.inputs();
     const std::optional<QRectF> change = painter.progressChange(previous, size());
-    if (!change || glowFor != std::tuple(in.first, in.last)) {
+    if (!change) {  // new colours or lit ticks: everything, the glow too, is drawn anew
       glow = {};
-      glowFor = {in.first, in.last};
       cache = QPixmap();
       update();
       return;
@@ -128,7 +126,6 @@ class SpeedRing::RingLayer : public QWidget {
   QImage ticks;
   std::tuple<int, QColor, QColor, QColor> ticksFor;
   Blurred glow;
-  std::tuple<QColor, QColor> glowFor;
   std::pair<QSize, qreal> glowCanvas;
   double glowProgress = 0;  // of the glow the cache shows; 0 for none
 };
