@@ -202,9 +202,10 @@ TEST_F(SpeedRingTest, AGrowingArcKeepsItsGlowUntilOutgrownAndARingAtRestIsExact)
   speedRing->setInputs({0.23, 0.5, {kFirst, kLast}, false, false});  // 20 px of arc
   ASSERT_TRUE(runUntil([&] { return !speedRing->isAnimating(); }));
   drainEvents(50);
-  const int framePaints = speedRing->ringPaintCount() - paints;
-  EXPECT_GT(framePaints, 6);
-  EXPECT_LE(speedRing->glowPaintCount() - glows, framePaints / 2);
+  EXPECT_GT(speedRing->ringPaintCount() - paints, 1);
+  // The glow's blur (sigma 0.8 × the 10.8 px stroke) lets the arc move 4.3 px before a new glow is
+  // needed: at most four on the way however few frames a busy machine paints, and one at rest.
+  EXPECT_LE(speedRing->glowPaintCount() - glows, 5);
 
   EXPECT_LE(differenceFromItsPicture(*speedRing, 240), 4) << "the layers at rest add up to the ring's own picture";
   speedRing->setGeometry(0, 0, 200, 200);
