@@ -33,13 +33,62 @@ QConicalGradient ringGradient(QPointF centre, const QColor& first, const QColor&
 
 QPen roundPen(const QBrush& brush, double width) { return QPen(brush, width, Qt::SolidLine, Qt::RoundCap); }
 
+QRectF tickBounds(const RingPainter::Tick& tick) {
+  const double reach = tick.width / 2 + 1;  // the round caps, and a pixel of antialiasing
+  return QRectF(tick.line.p1(), tick.line.p2()).normalized().adjusted(-reach, -reach, reach, reach);
+}
+
+// The stretches of an arc of `sweep` (radians clockwise from the top) that can paint inside `area`.
+// A stroked stretch of a circle covers exactly the angles it spans, so outside the angles that `area`
+// spans as seen from the centre nothing needs stroking; a pixel's worth is added on each side for
+// antialiasing. The round caps of a shortened stretch fall outside the area.
+QList<std::pair<double, double>> arcStretches(const RingGeometry& ring, double sweep, const QRectF& area) {
+  if (area.contains(ring.centre)) return {{0, sweep}};
+  const auto angleOf = [&](QPointF point) {  // clockwise from the top
+    const QPointF d = point - ring.centre;
+    return std::atan2(d.y(), d.x()) + kPi / 2;
+  };
+  const double middle = angleOf(area.center());
+  double low = 0, high = 0;
+  for (const QPointF corner : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+    const double offset = std::remainder(angleOf(corner) - middle, 2 * kPi);
+    low = std::min(low, offset);
+    high = std::max(high, offset);
+  }
+  const double pixel = 1.5 / ring.r;
+  const double start = std::fmod(middle + low - pixel + 4 * kPi, 2 * kPi);
+  const double end = start + (high - low) + 2 * pixel;
+  QList<std::pair<double, double>> stretches;
+  for (const double turn : {0.0, -2 * kPi}) {  // the angles may run on past the top
+    const double from = std::max(0.0, start + turn), to = std::min(sweep, end + turn);
+    if (from < to) stretches.append({from, to});
+  }
+  return stretches;
+}
+
+// The bounds of the ring's centre line between two progresses, widened by `margin`.
+QRectF arcBounds(const RingGeometry& ring, double from, double to, double margin) {
+  const auto at = [&](double progress) {
+    const double angle = progress * 2 * kPi - kPi / 2;
+    return ring.centre + QPointF(std::cos(angle), std::sin(angle)) * ring.r;
+  };
+  QPointF low = at(to), high = low;
+  for (double p = from; p < to; p += 1.0 / 360) {  // a point every degree
+    const QPointF point = at(p);
+    low = QPointF(std::min(low.x(), point.x()), std::min(low.y(), point.y()));
+    high = QPointF(std::max(high.x(), point.x()), std::max(high.y(), point.y()));
+  }
+  return QRectF(low, high).adjusted(-margin, -margin, margin, margin);
+}
+
 }  // namespace
 
 void RingPainter::paint(QPainter& painter, QSizeF size) const {
+  const QRectF everywhere(QPointF(0, 0), size);
   paintTrack(painter, size);
   paintGlow(painter, size);
-  paintArc(painter, size);
-  paintTicks(painter, size);
+  paintArc(painter, size, everywhere);
+  paintTicks(painter, size, everywhere);
 }
 
 void RingPainter::paintTrack(QPainter& painter, QSizeF size) const {
@@ -52,24 +101,26 @@ void RingPainter::paintTrack(QPainter& painter, QSizeF size) const {
   painter.restore();
 }
 
-void RingPainter::paintTicks(QPainter& painter, QSizeF size) const {
+void RingPainter::paintTicks(QPainter& painter, QSizeF size, const QRectF& area) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   for (const Tick& tick : ticks(size)) {
+    if (!tickBounds(tick).intersects(area)) continue;
     painter.setPen(roundPen(tick.colour, tick.width));
     painter.drawLine(tick.line);
   }
   painter.restore();
 }
 
-void RingPainter::paintArc(QPainter& painter, QSizeF size) const {
+void RingPainter::paintArc(QPainter& painter, QSizeF size, const QRectF& area) const {
   if (!drawsArc()) return;
   const RingGeometry ring = RingGeometry::of(size);
   const double sweep = in.progress * 2 * kPi;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(roundPen(ringGradient(ring.centre, in.first, in.last), ring.w));
-  painter.drawPath(arcPath(ring.centre, ring.r, -kPi / 2, sweep));
+  for (const auto& [from, to] : arcStretches(ring, sweep, area))
+    painter.drawPath(arcPath(ring.centre, ring.r, from - kPi / 2, to - from));
   const double head = sweep - kPi / 2;
   painter.setPen(Qt::NoPen);
   painter.setBrush(Qt::white);
@@ -124,37 +175,21 @@ QList<RingPainter::Tick> RingPainter::ticks(QSizeF size) const {
   return result;
 }
 
-namespace {
-
-// The bounds of the ring's centre line between two progresses, widened by `margin`.
-QRectF arcBounds(const RingGeometry& ring, double from, double to, double margin) {
-  const auto at = [&](double progress) {
-    const double angle = progress * 2 * kPi - kPi / 2;
-    return ring.centre + QPointF(std::cos(angle), std::sin(angle)) * ring.r;
-  };
-  QPointF low = at(to), high = low;
-  for (double p = from; p < to; p += 1.0 / 360) {  // a point every degree
-    const QPointF point = at(p);
-    low = QPointF(std::min(low.x(), point.x()), std::min(low.y(), point.y()));
-    high = QPointF(std::max(high.x(), point.x()), std::max(high.y(), point.y()));
-  }
-  return QRectF(low, high).adjusted(-margin, -margin, margin, margin);
-}
-
-}  // namespace
-
 double RingPainter::glowProgress() const { return drawsArc() ? std::clamp(in.progress, 0.0, 1.0) : 0; }
 
 std::optional<QRectF> RingPainter::progressChange(const RingPainter& previous, QSizeF size) const {
   const Inputs& old = previous.in;
-  if (litTicks() != previous.litTicks() || in.first != old.first || in.last != old.last || in.track != old.track ||
-      in.tick != old.tick)
-    return std::nullopt;
+  if (in.first != old.first || in.last != old.last || in.track != old.track || in.tick != old.tick) return std::nullopt;
+  QRectF change;
+  if (const auto [fewer, more] = std::minmax({litTicks(), previous.litTicks()}); fewer < more) {
+    const QList<Tick> all = ticks(size);
+    for (int i = fewer; i < more; ++i) change |= tickBounds(all[i]);
+  }
   const double from = std::min(glowProgress(), previous.glowProgress());
   const double to = std::max(glowProgress(), previous.glowProgress());
-  if (from == to) return QRectF();
+  if (from == to) return change;
   const RingGeometry ring = RingGeometry::of(size);
-  return arcBounds(ring, from, to, ring.w / 2 + 2);  // the pen and the head dot, and a pixel of antialiasing
+  return change | arcBounds(ring, from, to, ring.w / 2 + 2);  // the pen and the head dot, and a pixel of antialiasing
 }
 
 QRectF RingPainter::glowChange(double shownGlow, QSizeF size) const {

@@ -46,13 +46,16 @@ class RingPainter {
   void paintGlow(QPainter& painter, QSizeF size) const;
   // The glow as a blurred image for a device of pixel ratio `ratio`; empty without an arc.
   Blurred glow(QSizeF size, qreal ratio) const;
-  void paintArc(QPainter& painter, QSizeF size) const;
-  void paintTicks(QPainter& painter, QSizeF size) const;
+  // The arc and the ticks as far as they reach into `area`, which a caller redrawing part of the ring
+  // clips to.
+  void paintArc(QPainter& painter, QSizeF size, const QRectF& area) const;
+  void paintTicks(QPainter& painter, QSizeF size, const QRectF& area) const;
   // Whether a glow drawn for `shownGlow` still passes for this ring's: the arc has grown or
   // shrunk by less than half the glow's blur, which a moving arc's soft halo does not show.
   bool glowFits(double shownGlow, QSizeF size) const;
-  // Where a ring that differs from `previous` only in its progress looks different: around the arc
-  // between the two progresses, with its head; nothing when anything else differs.
+  // Where a ring that differs from `previous` only in its progress and its lit ticks looks different:
+  // around the arc between the two progresses, with its head, and around the ticks lit or put out;
+  // nothing when its colours differ.
   std::optional<QRectF> progressChange(const RingPainter& previous, QSizeF size) const;
   // Where this ring's glow differs from one drawn for `glowProgress` (0 for none).
   QRectF glowChange(double glowProgress, QSizeF size) const;

@@ -1,9 +1,7 @@
 #include "app/elements/speed_ring.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 #include <QEvent>
@@ -17,9 +15,9 @@
 
 // The ring behind its own cache: a new painter whose inputs match the old one costs nothing, and the
 // orbit's frames above it only copy the cached picture. While the arc moves, each frame draws again
-// only the stretch around its head: the track and the ticks are kept as images until their colours or
-// the lit count change, and so is the blurred glow until the arc has outgrown it. A ring at rest gets
-// a glow of its exact progress.
+// only the stretch around its head and the ticks lit or put out: the track is kept as an image until
+// its colour changes, and so is the blurred glow until the arc has outgrown it. A ring at rest gets a
+// glow of its exact progress.
 class SpeedRing::RingLayer : public QWidget {
  public:
   explicit RingLayer(QWidget* parent) : QWidget(parent), painter({}) { setAttribute(Qt::WA_TransparentForMouseEvents); }
@@ -27,7 +25,7 @@ class SpeedRing::RingLayer : public QWidget {
   void show(RingPainter next, bool settled) {
     const RingPainter previous = std::exchange(painter, std::move(next));
     const std::optional<QRectF> change = painter.progressChange(previous, size());
-    if (!change) {  // new colours or lit ticks: everything, the glow too, is drawn anew
+    if (!change) {  // new colours: everything, the glow too, is drawn anew
       glow = {};
       cache = QPixmap();
       update();
@@ -71,40 +69,22 @@ class SpeedRing::RingLayer : public QWidget {
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     canvas.drawImage(0, 0, _track(ratio));
     _glow(ratio).paint(canvas);
-    painter.paintArc(canvas, size());
-    canvas.drawImage(0, 0, _ticks(ratio));
+    painter.paintArc(canvas, size(), area.boundingRect());
+    painter.paintTicks(canvas, size(), area.boundingRect());
     ++paints;
   }
 
-  // A transparent image of the layer's size at `ratio`, with `draw` painted on it.
-  QImage _layer(qreal ratio, const std::function<void(QPainter&, QSizeF)>& draw) const {
-    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter canvas(&image);
-    draw(canvas, size());
-    return image;
-  }
-
-  bool _fits(const QImage& image, qreal ratio) const { return !image.isNull() && image.size() == size() * ratio; }
-
   const QImage& _track(qreal ratio) {
     const QColor colour = painter.inputs().track;
-    if (!_fits(track, ratio) || trackFor != colour) {
-      track = _layer(ratio, [&](QPainter& canvas, QSizeF area) { painter.paintTrack(canvas, area); });
+    if (track.isNull() || track.size() != size() * ratio || trackFor != colour) {
+      track = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+      track.setDevicePixelRatio(ratio);
+      track.fill(Qt::transparent);
+      QPainter canvas(&track);
+      painter.paintTrack(canvas, size());
       trackFor = colour;
     }
     return track;
-  }
-
-  const QImage& _ticks(qreal ratio) {
-    const RingPainter::Inputs& in = painter.inputs();
-    const auto look = std::tuple(painter.litTicks(), in.first, in.last, in.tick);
-    if (!_fits(ticks, ratio) || ticksFor != look) {
-      ticks = _layer(ratio, [&](QPainter& canvas, QSizeF area) { painter.paintTicks(canvas, area); });
-      ticksFor = look;
-    }
-    return ticks;
   }
 
   // The glow blurred for the painter's progress, kept until the arc outgrows it or the layer's size or
@@ -123,8 +103,6 @@ class SpeedRing::RingLayer : public QWidget {
   QRegion stale;  // where the cache no longer shows the painter's ring
   QImage track;
   QColor trackFor;
-  QImage ticks;
-  std::tuple<int, QColor, QColor, QColor> ticksFor;
   Blurred glow;
   std::pair<QSize, qreal> glowCanvas;
   double glowProgress = 0;  // of the glow the cache shows; 0 for none

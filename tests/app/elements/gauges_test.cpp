@@ -169,8 +169,9 @@ TEST_F(SpeedRingTest, TheRingRepaintsOnlyForChangedInputsAndTheOrbitTurnsOnlyWhi
 }
 
 // The largest channel difference between a square ring as shown and its painter's own picture. The
-// arc's edge is left out: drawn stretch by stretch as it grew, its antialiased rim may differ by a few
-// levels from one stroke of the whole arc. The glow around it may not.
+// arc's two antialiased edges are left out: drawn stretch by stretch as it grew, the curve is
+// flattened into other polygons than one stroke of the whole arc, which moves them by a fraction of a
+// pixel. Everything else, the glow and the inside of the arc too, may differ by a few levels only.
 int differenceFromItsPicture(SpeedRing& speedRing, int side) {
   const QImage shown = speedRing.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QImage exact(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -178,11 +179,11 @@ int differenceFromItsPicture(SpeedRing& speedRing, int side) {
   QPainter canvas(&exact);
   speedRing.ringPainter().paint(canvas, QSizeF(side, side));
   canvas.end();
-  const double centre = side / 2.0, r = centre - 0.045 * side, rim = 0.045 * side / 2 + 1.5;
+  const double centre = side / 2.0, r = centre - 0.045 * side, halfWidth = 0.045 * side / 2;
   int worst = 0;
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {
-      if (std::abs(std::hypot(x + 0.5 - centre, y + 0.5 - centre) - r) < rim) continue;
+      if (std::abs(std::abs(std::hypot(x + 0.5 - centre, y + 0.5 - centre) - r) - halfWidth) < 1.5) continue;
       const QRgb a = shown.pixel(x, y), b = exact.pixel(x, y);
       worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
                         std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
@@ -211,6 +212,31 @@ TEST_F(SpeedRingTest, AGrowingArcKeepsItsGlowUntilOutgrownAndARingAtRestIsExact)
   speedRing->setGeometry(0, 0, 200, 200);
   drainEvents(50);
   EXPECT_LE(differenceFromItsPicture(*speedRing, 200), 4) << "and a resized ring draws its glow anew";
+}
+
+// Each frame redraws only around the arc's head and the ticks that changed, so the picture at rest is
+// checked where the head passes the top and the arc's own start, and where it shrinks or lights and
+// puts out ticks on the way.
+TEST_F(SpeedRingTest, PartialRedrawsAddUpToTheWholePicture) {
+  const struct {
+    double fromProgress, toProgress, fromFraction, toFraction;
+  } cases[] = {
+      {0.90, 0.999, 0.5, 0.5},  // the head runs up to the round start
+      {0.95, 0.20, 0.8, 0.3},   // back past the top, putting out ticks
+      {0.40, 0.45, 0.2, 0.7},   // lighting ticks on the far side of the ring
+  };
+  for (const auto& c : cases) {
+    auto* speedRing = new SpeedRing({c.fromProgress, c.fromFraction, {kFirst, kLast}, false, false}, nullptr, &window);
+    speedRing->setGeometry(0, 0, 240, 240);
+    speedRing->show();
+    ASSERT_TRUE(runUntil([&] { return speedRing->ringPaintCount() == 1; }));
+    speedRing->setInputs({c.toProgress, c.toFraction, {kFirst, kLast}, false, false});
+    ASSERT_TRUE(runUntil([&] { return !speedRing->isAnimating(); }));
+    drainEvents(50);
+    EXPECT_GT(speedRing->ringPaintCount(), 2) << c.toProgress << ": drawn in parts";
+    EXPECT_LE(differenceFromItsPicture(*speedRing, 240), 4) << c.fromProgress << " to " << c.toProgress;
+    delete speedRing;
+  }
 }
 
 }  // namespace
