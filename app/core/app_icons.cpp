@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QtMath>
@@ -69,7 +70,15 @@ bool paint(QPainter& painter, const QRectF& target, const QString& name, const Q
 
 QPixmap pixmap(const QString& name, int size, const QColor& color, double strokeWidth, double devicePixelRatio) {
   const int pixels = qCeil(size * devicePixelRatio);
-  QPixmap image(pixels, pixels);
+  const QString key = QStringLiteral("tavelin-icon|%1|%2|%3|%4|%5")
+                          .arg(name)
+                          .arg(color.rgba(), 0, 16)
+                          .arg(strokeWidth)
+                          .arg(pixels)
+                          .arg(devicePixelRatio);
+  QPixmap image;
+  if (QPixmapCache::find(key, &image)) return image;
+  image = QPixmap(pixels, pixels);
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
@@ -77,6 +86,7 @@ QPixmap pixmap(const QString& name, int size, const QColor& color, double stroke
     paint(painter, QRectF(0, 0, pixels, pixels), name, color, strokeWidth);
   }
   image.setDevicePixelRatio(devicePixelRatio);
+  QPixmapCache::insert(key, image);
   return image;
 }
 

@@ -29,7 +29,8 @@ bool exists(const QString& name);
 bool paint(QPainter& painter, const QRectF& target, const QString& name, const QColor& color,
            double strokeWidth = kDefaultStroke);
 
-// The icon as a square pixmap `size` logical pixels wide at `devicePixelRatio`.
+// The icon as a square pixmap `size` logical pixels wide at `devicePixelRatio`, drawn once per look and
+// kept in Qt's pixmap cache, so that a widget repainting every frame copies it instead.
 QPixmap pixmap(const QString& name, int size, const QColor& color, double strokeWidth = kDefaultStroke,
                double devicePixelRatio = 1.0);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -13,6 +13,7 @@
 #include "app/core/theme/theme.h"
 #include "app/elements/ambient_motion.h"
 #include "app/elements/gaussian_blur.h"
+#include "app/elements/text_layouts.h"
 #include "app/features/speedtest/go_circle.h"
 #include "app/features/speedtest/speed_test_text.h"
 
@@ -66,27 +67,12 @@ void PhaseDots::paint(QPainter& painter, double centreX, double top, const QColo
 
 // ---- RingCenter
 
-// One line of the drawn content: an optional icon before an optional text, or the phase dots.
-struct RingCenter::Line {
-  QString icon;
-  QColor iconColour;
-  double iconSize = 0;
-  QString text;
-  QFont font;
-  QColor colour;
-  bool dots = false;
-  double gapAbove = 0;
-
-  double width() const {
-    const double textWidth = text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text);
-    if (dots) return PhaseDots::kLong + 2 * PhaseDots::kShort + 2 * PhaseDots::kGap;
-    return (icon.isEmpty() ? 0 : iconSize + (text.isEmpty() ? 0 : kLabelGap)) + textWidth;
-  }
-  double height() const {
-    if (dots) return PhaseDots::kHeight;
-    return std::max(text.isEmpty() ? 0.0 : QFontMetricsF(font).height(), icon.isEmpty() ? 0.0 : iconSize);
-  }
-};
+QSizeF RingCenter::Line::size(TextLayouts& layouts) const {
+  if (dots) return {PhaseDots::kLong + 2 * PhaseDots::kShort + 2 * PhaseDots::kGap, PhaseDots::kHeight};
+  const QSizeF textSize = text.isEmpty() ? QSizeF() : layouts.of(text, font).size();
+  return {(icon.isEmpty() ? 0 : iconSize + (text.isEmpty() ? 0 : kLabelGap)) + textSize.width(),
+          std::max(textSize.height(), icon.isEmpty() ? 0.0 : iconSize)};
+}
 
 RingCenter::RingCenter(std::function<void()> onStart, QWidget* parent)
     : QWidget(parent),
@@ -155,9 +141,54 @@ void RingCenter::_glideTo(double value, int ms, QEasingCurve curve, bool fromZer
 
 void RingCenter::_tick(std::chrono::milliseconds elapsed) {
   const double t = std::min(1.0, double(elapsed.count()) / glideMs);
+  const SpeedParts before = formatTestSpeed(unit, glideShown);
   glideShown = glideFrom + (glideTo - glideFrom) * glideCurve.valueForProgress(t);
   if (t >= 1) ticker.stop();
-  update();
+  // Most frames of a slow glide round to the number already shown.
+  if (formatTestSpeed(unit, glideShown) != before) _updateChangedLines();
+}
+
+// A glide changes the number and at times its unit: only the lines whose text changed are painted
+// again, across the whole width since glyphs may reach past their advance, unless the content has to
+// be scaled anew.
+void RingCenter::_updateChangedLines() {
+  const Layout next = _layout();
+  if (isEntering() || next.fit != painted.fit || next.lines.size() != painted.lines.size()) {
+    update();
+    return;
+  }
+  QRegion changed;
+  for (qsizetype i = 0; i < next.lines.size(); ++i) {
+    if (next.lines[i].text == painted.lines[i].text && next.boxes[i] == painted.boxes[i]) continue;
+    changed += _band(painted.boxes[i], painted.fit);
+    changed += _band(next.boxes[i], next.fit);
+  }
+  if (!changed.isEmpty()) update(changed);
+}
+
+QRect RingCenter::_band(const QRectF& box, double scale) const {
+  const double top = height() / 2.0 + box.top() * scale, bottom = height() / 2.0 + box.bottom() * scale;
+  return QRect(0, int(std::floor(top)) - 2, width(), int(std::ceil(bottom - top)) + 4);
+}
+
+RingCenter::Layout RingCenter::_layout() {
+  Layout layout{_lines(), {}, 1};
+  QList<QSizeF> sizes;
+  double naturalWidth = 0, naturalHeight = 0;
+  for (const Line& line : layout.lines) {
+    sizes.append(line.size(layouts));
+    naturalWidth = std::max(naturalWidth, sizes.last().width());
+    naturalHeight += line.gapAbove + sizes.last().height();
+  }
+  // Scaled down to fit, never up.
+  layout.fit = std::min({1.0, width() / std::max(1.0, naturalWidth), height() / std::max(1.0, naturalHeight)});
+  double y = -naturalHeight / 2;
+  for (qsizetype i = 0; i < sizes.size(); ++i) {
+    y += layout.lines[i].gapAbove;
+    layout.boxes.append(QRectF(QPointF(-sizes[i].width() / 2, y), sizes[i]));
+    y += sizes[i].height();
+  }
+  return layout;
 }
 
 QStringList RingCenter::texts() const {
@@ -245,30 +276,23 @@ void RingCenter::_paintGlow(QPainter& painter) {
   painter.drawPixmap(0, 0, glow);
 }
 
-void RingCenter::paintEvent(QPaintEvent*) {
+void RingCenter::paintEvent(QPaintEvent* event) {
   if (shownPhase == TestPhase::idle) {
     QPainter painter(this);
     painter.setOpacity(entrance.state() == QAbstractAnimation::Running ? entrance.currentValue().toDouble() : 1.0);
     _paintGlow(painter);
     return;
   }
-  const QList<Line> lines = _lines();
-  if (lines.isEmpty()) return;
-  // Measured once per frame: measuring shapes the text, which costs as much as drawing it.
-  QList<QSizeF> sizes;
-  double naturalWidth = 0, naturalHeight = 0;
-  for (const Line& line : lines) {
-    sizes.append({line.width(), line.height()});
-    naturalWidth = std::max(naturalWidth, sizes.last().width());
-    naturalHeight += line.gapAbove + sizes.last().height();
-  }
-  // Scaled down to fit, never up; during the entrance it grows into that size.
-  const double fit = std::min({1.0, width() / std::max(1.0, naturalWidth), height() / std::max(1.0, naturalHeight)});
+  painted = _layout();
+  if (painted.lines.isEmpty()) return;
+  // During the entrance the content grows into its size.
   const double t = entrance.state() == QAbstractAnimation::Running ? entrance.currentValue().toDouble() : 1.0;
   const double grow = kEntranceFrom + (1 - kEntranceFrom) * QEasingCurve(QEasingCurve::OutBack).valueForProgress(t);
+  const double fit = painted.fit;
 
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setOpacity(t);
   painter.translate(width() / 2.0, height() / 2.0);
   painter.scale(fit * grow, fit * grow);
@@ -276,27 +300,28 @@ void RingCenter::paintEvent(QPaintEvent*) {
   QColor later = Theme::of(this).colorScheme.onSurface;
   later.setAlphaF(float(PhaseDots::kLaterOpacity));
 
-  double y = -naturalHeight / 2;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const Line& line = lines[i];
-    y += line.gapAbove;
-    const double h = sizes[i].height();
+  for (qsizetype i = 0; i < painted.lines.size(); ++i) {
+    const Line& line = painted.lines[i];
+    const QRectF& box = painted.boxes[i];
+    if (!event->region().intersects(_band(box, fit * grow))) continue;  // a glide repaints only its number
     if (line.dots) {
-      dots->paint(painter, 0, y, dotColours, later);
-    } else {
-      double x = -sizes[i].width() / 2;
-      if (!line.icon.isEmpty()) {
-        AppIcons::paint(painter, QRectF(x, y + (h - line.iconSize) / 2, line.iconSize, line.iconSize), line.icon,
-                        line.iconColour);
-        x += line.iconSize + kLabelGap;
-      }
-      if (!line.text.isEmpty()) {
-        painter.setFont(line.font);
-        painter.setPen(line.colour);
-        painter.drawText(QRectF(x, y, sizes[i].width() + 2, h), Qt::AlignLeft | Qt::AlignVCenter, line.text);
-      }
+      dots->paint(painter, 0, box.top(), dotColours, later);
+      continue;
     }
-    y += h;
+    double x = box.left();
+    if (!line.icon.isEmpty()) {
+      painter.drawPixmap(QRectF(x, box.center().y() - line.iconSize / 2, line.iconSize, line.iconSize),
+                         AppIcons::pixmap(line.icon, int(line.iconSize), line.iconColour, AppIcons::kDefaultStroke,
+                                          fit * devicePixelRatioF()),
+                         QRectF());
+      x += line.iconSize + kLabelGap;
+    }
+    if (!line.text.isEmpty()) {
+      painter.setFont(line.font);
+      painter.setPen(line.colour);
+      const QStaticText& text = layouts.of(line.text, line.font);
+      painter.drawStaticText(QPointF(x, box.center().y() - text.size().height() / 2), text);
+    }
   }
 }
 

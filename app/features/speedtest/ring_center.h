@@ -10,6 +10,7 @@
 
 #include "app/core/frame_pacing.h"
 #include "app/core/test_unit.h"
+#include "app/elements/text_layouts.h"
 #include "app/features/speedtest/speed_test_controller.h"
 
 class AmbientMotion;
@@ -80,8 +81,31 @@ class RingCenter : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  struct Line;
+  // One line of the drawn content: an optional icon before an optional text, or the phase dots.
+  struct Line {
+    QString icon;
+    QColor iconColour;
+    double iconSize = 0;
+    QString text;
+    QFont font;
+    QColor colour;
+    bool dots = false;
+    double gapAbove = 0;
+
+    QSizeF size(TextLayouts& layouts) const;
+  };
+  // The lines shown now, each line's box in the content's own units around the middle, and the scale
+  // that fits the content into the middle.
+  struct Layout {
+    QList<Line> lines;
+    QList<QRectF> boxes;
+    double fit = 1;
+  };
   QList<Line> _lines() const;
+  Layout _layout();
+  void _updateChangedLines();
+  // The strip of the middle across its whole width that a line's box covers.
+  QRect _band(const QRectF& box, double scale) const;
   void _glideTo(double value, int ms, QEasingCurve curve, bool fromZero);
   void _tick(std::chrono::milliseconds elapsed);
   void _place();
@@ -103,4 +127,6 @@ class RingCenter : public QWidget {
   QPixmap glow;
   int glowDiameter = 0;
   QColor glowColour;
+  TextLayouts layouts;  // a glide lays out only its new number
+  Layout painted;       // by the last paint
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "tests/app/core/fake_host.h"
 #include "tests/app/features/speedtest/test_server.h"
 #include "tests/support/await_task.h"
+#include "tests/support/paint_counter.h"
 
 using namespace std::chrono_literals;
 
@@ -318,9 +320,15 @@ TEST_F(SpeedTestScreenTest, AWholeRunShowsEachPhaseAndTheRatedResult) {
                     screen->networkText(), screen->metrics()->loadedLatency()->isVisibleTo(screen)});
   });
 
-  screen->ring()->center()->goCircle()->activate();
+  RingCenter* centre = screen->ring()->center();
+  const PaintCounter centrePaints(centre);
+  centre->goCircle()->activate();
   reach(TestPhase::done);
   drainEvents(500);
+  const auto lineOnly = [&](const QRect& area) {
+    return area.width() == centre->width() && area.height() < centre->height() / 2;
+  };
+  EXPECT_TRUE(std::ranges::any_of(centrePaints.areas, lineOnly)) << "a gliding rate repaints only its own line";
 
   const std::map<TestPhase, QString> labels{{TestPhase::latency, "PING"},
                                             {TestPhase::download, "DOWNLOAD"},
