@@ -287,6 +287,7 @@ QWidget* PhaseCard::current() const { return switcher->content(); }
 void PhaseCard::showValues(const SpeedTestController& controller, TestUnit unit,
                            const std::optional<SpeedTestResult>& newest) {
   const TestPhase phase = controller.phase();
+  const int naturalBefore = _naturalHeight(width());
   const Kind wanted = phase == TestPhase::idle     ? Kind::lastResult
                       : phase == TestPhase::failed ? Kind::error
                                                    : Kind::graph;
@@ -305,7 +306,9 @@ void PhaseCard::showValues(const SpeedTestController& controller, TestUnit unit,
   }
   if (auto* graph = qobject_cast<GraphCard*>(current())) graph->showValues(controller, unit);
   if (auto* last = qobject_cast<LastResult*>(current())) last->showResult(newest, unit);
-  updateGeometry();
+  // A test's ticks leave the card's height as it was; laying out the page anew on each would cost more
+  // than drawing it.
+  if (_naturalHeight(width()) != naturalBefore || resize.state() == QAbstractAnimation::Running) updateGeometry();
   _place();
 }
 
