@@ -95,10 +95,10 @@ void AreaChart::_keepSlideImage() {
   if (!in.slide) slideImage.reset();
 }
 
-bool AreaChart::_sameOnScreen(double a, double b) const {
+bool AreaChart::_sameOnScreen(double a, double b, double withinPx) const {
   if (a == b) return true;
   const double span = std::max(0.0, height() - 2 * kInset);
-  return std::abs(a - b) / std::max(std::abs(a), std::abs(b)) * span < kUnseenShiftPx;
+  return std::abs(a - b) / std::max(std::abs(a), std::abs(b)) * span < withinPx;
 }
 
 void AreaChart::_tick(std::chrono::milliseconds elapsed) {
@@ -107,6 +107,9 @@ void AreaChart::_tick(std::chrono::milliseconds elapsed) {
   // The image lands on whole device pixels, and a slide moves about a third of one a frame: a frame
   // whose image would land where the last one did changes nothing on screen.
   if (lastUsedImage && from == to && _imageLeft(1 - t, devicePixelRatioF()) == shownImageLeft) return;
+  // The end of a glide creeps: most of its frames would move a still chart's curves by a fraction of a
+  // pixel, and are drawn only once those add up to half of one. The last frame shows the exact top.
+  if (!in.slide && t < 1 && _sameOnScreen(shownTop(), drawnTop, kGlideStepPx)) return;
   update();
 }
 
@@ -260,5 +263,8 @@ void AreaChart::paintEvent(QPaintEvent*) {
   if (in.grid) _paintGrid(painter);
   const double shift = in.slide ? 1 - t : 0;
   lastUsedImage = in.slide && slideImage && from == to && _drawImage(painter, shift);
-  if (!lastUsedImage) _drawSeries(painter, size(), shownTop(), shift);
+  if (!lastUsedImage) {
+    drawnTop = shownTop();
+    _drawSeries(painter, size(), drawnTop, shift);
+  }
 }

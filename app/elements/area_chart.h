@@ -39,6 +39,9 @@ class AreaChart : public QWidget {
   static constexpr int kMaxImageSide = 8192;  // device pixels
   // Tops so close that no curve would move by more than this many pixels count as the same top.
   static constexpr double kUnseenShiftPx = 1.0 / 16;
+  // A gliding top that would move no curve of a still chart by this much since the last drawn frame
+  // leaves that frame on screen.
+  static constexpr double kGlideStepPx = 0.5;
 
   explicit AreaChart(Inputs inputs, QWidget* parent = nullptr);
 
@@ -85,7 +88,7 @@ class AreaChart : public QWidget {
   void _tick(std::chrono::milliseconds elapsed);
   // Slide mode keeps an image of its curves, whenever it was switched on.
   void _keepSlideImage();
-  bool _sameOnScreen(double a, double b) const;
+  bool _sameOnScreen(double a, double b, double withinPx = kUnseenShiftPx) const;
   void _describe();
   void _paintGrid(QPainter& painter) const;
   // The cached paths for `size` and `top`, recomputed when either differs.
@@ -112,4 +115,5 @@ class AreaChart : public QWidget {
   int imageRuns = 0;
   bool lastUsedImage = false;
   int shownImageLeft = 0;
+  double drawnTop = 0;  // of the last frame drawn with paths
 };

@@ -274,6 +274,22 @@ TEST_F(AreaChartTest, ASlideRepaintsOnlyWhenTheImageReachesAnotherPixel) {
   EXPECT_TRUE(chart->lastFrameUsedImage());
 }
 
+// A still chart whose top rises by 4 % moves its highest curve by under 5 px: its frames are drawn
+// each half pixel, not each tick of the glide.
+TEST_F(AreaChartTest, AStillChartsGlideDrawsOnlyFramesThatMoveItsCurvesHalfAPixel) {
+  const QList<double> wave{10, 40, 20, 50, 30, 45};
+  AreaChart* chart = shownChart({std::nullopt, {wave}, {kDown}, false, 1, false}, {600, 120});
+  render(*chart);
+  const PaintCounter counter(chart);
+  chart->setInputs({std::nullopt, {wave + QList<double>{52}}, {kDown}, false, 1, false});
+  ASSERT_TRUE(chart->isGliding());
+  ASSERT_TRUE(runUntil([&] { return !chart->isGliding(); }));
+  drainEvents();
+  EXPECT_GE(counter.paints, 3) << "it still moves";
+  EXPECT_LE(counter.paints, 12) << "a second of frames, but under ten half-pixel steps";
+  EXPECT_DOUBLE_EQ(chart->shownTop(), 52 * AreaChart::kHeadroom);
+}
+
 TEST_F(AreaChartTest, TheNewestSampleScrollsInToTheRightEdge) {
   const int width = 600, height = 120;
   AreaChart* chart = shownChart({std::nullopt, {repeated(0, 10)}, {kDown}, true, 100, false}, {width, height});
