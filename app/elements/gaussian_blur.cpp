@@ -29,30 +29,26 @@ std::array<int, 3> boxWidths(double sigma) {
 // rounded up so that a run of equal values keeps its value exactly.
 struct Mean {
   explicit Mean(int radius) : reciprocal(((1ull << kShift) + 2 * unsigned(radius)) / (2 * unsigned(radius) + 1)) {}
-  int operator()(std::uint32_t sum) const {
-    return int((std::uint64_t(sum) * reciprocal + (1ull << (kShift - 1))) >> kShift);
-  }
+  int operator()(std::uint64_t sum) const { return int((sum * reciprocal + (1ull << (kShift - 1))) >> kShift); }
   static constexpr int kShift = 24;
   std::uint64_t reciprocal;
 };
 
-// The four channel sums of a box's window.
-struct Sums {
-  std::uint32_t a = 0, r = 0, g = 0, b = 0;
-  void add(QRgb p) {
-    a += qAlpha(p);
-    r += qRed(p);
-    g += qGreen(p);
-    b += qBlue(p);
-  }
-  void remove(QRgb p) {
-    a -= qAlpha(p);
-    r -= qRed(p);
-    g -= qGreen(p);
-    b -= qBlue(p);
-  }
-  QRgb mean(const Mean& of) const { return qRgba(of(r), of(g), of(b), of(a)); }
-};
+// A pixel's four channels spread into the 16-bit lanes of one word (blue lowest, alpha highest), so
+// that a box's running sum adds or removes a pixel in one step. A lane holds the sum of up to 257
+// pixels, which bounds a box's radius at kMaxRadius.
+constexpr int kMaxRadius = 128;
+
+inline std::uint64_t lanes(QRgb pixel) {
+  const std::uint64_t p = pixel;
+  return (p & 0xff) | ((p & 0xff00) << 8) | ((p & 0xff0000) << 16) | ((p & 0xff000000) << 24);
+}
+
+// The mean of a box's window, lane by lane, as a pixel again.
+inline QRgb meanOf(std::uint64_t sum, const Mean& mean) {
+  return QRgb(mean(sum & 0xffff)) | QRgb(mean((sum >> 16) & 0xffff)) << 8 | QRgb(mean((sum >> 32) & 0xffff)) << 16 |
+         QRgb(mean(sum >> 48)) << 24;
+}
 
 // One box blur of `radius` along every row; pixels beyond the ends count as transparent.
 void boxRows(QImage& image, int radius) {
@@ -62,12 +58,12 @@ void boxRows(QImage& image, int radius) {
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     std::copy(row, row + width, line.begin());
-    Sums sums;
-    for (int x = 0; x < std::min(radius, width); ++x) sums.add(line[size_t(x)]);
+    std::uint64_t sum = 0;
+    for (int x = 0; x < std::min(radius, width); ++x) sum += lanes(line[size_t(x)]);
     for (int x = 0; x < width; ++x) {
-      if (x + radius < width) sums.add(line[size_t(x + radius)]);
-      row[x] = sums.mean(mean);
-      if (x >= radius) sums.remove(line[size_t(x - radius)]);
+      if (x + radius < width) sum += lanes(line[size_t(x + radius)]);
+      row[x] = meanOf(sum, mean);
+      if (x >= radius) sum -= lanes(line[size_t(x - radius)]);
     }
   }
 }
@@ -80,19 +76,19 @@ void boxColumns(QImage& image, int radius) {
   const int height = image.height();
   const QImage source = image.copy();
   const Mean mean(radius);
-  std::vector<Sums> sums(static_cast<size_t>(width));
+  std::vector<std::uint64_t> sums(static_cast<size_t>(width));
   const auto addRow = [&](int y) {
     const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-    for (int x = 0; x < width; ++x) sums[size_t(x)].add(in[x]);
+    for (int x = 0; x < width; ++x) sums[size_t(x)] += lanes(in[x]);
   };
   for (int y = 0; y < std::min(radius, height); ++y) addRow(y);
   for (int y = 0; y < height; ++y) {
     if (y + radius < height) addRow(y + radius);
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) out[x] = sums[size_t(x)].mean(mean);
+    for (int x = 0; x < width; ++x) out[x] = meanOf(sums[size_t(x)], mean);
     if (y >= radius) {
       const auto* leaving = reinterpret_cast<const QRgb*>(source.constScanLine(y - radius));
-      for (int x = 0; x < width; ++x) sums[size_t(x)].remove(leaving[x]);
+      for (int x = 0; x < width; ++x) sums[size_t(x)] -= lanes(leaving[x]);
     }
   }
 }
@@ -103,7 +99,7 @@ void gaussianBlur(QImage& image, double sigma) {
   if (sigma <= 0 || image.isNull()) return;
   if (image.format() != QImage::Format_ARGB32_Premultiplied) image.convertTo(QImage::Format_ARGB32_Premultiplied);
   for (const int box : boxWidths(sigma)) {
-    const int radius = (box - 1) / 2;
+    const int radius = std::min((box - 1) / 2, kMaxRadius);
     if (radius <= 0) continue;
     boxRows(image, radius);
     boxColumns(image, radius);
