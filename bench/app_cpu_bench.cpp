@@ -7,6 +7,7 @@
 // when Xvfb is installed, else on Qt's offscreen platform.
 //   app_cpu_bench [seconds]      each measurement lasts this long, default 30
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@ std::optional<Xvfb> startXvfb() {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a benchmark that is killed takes its server with it
     const std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
            static_cast<char*>(nullptr));
