@@ -152,9 +152,12 @@ QCoro::Task<Totals> TransferWorker::_transfer(Start start) {
   // queued in the kernel have not reached the server: counting them would show a rate above the
   // link's while the queues fill, and bytes that never arrive when the phase ends. Download bytes
   // waiting unread in the kernel have arrived: leaving them out would let a thread kept off the CPU
-  // for a moment shift bytes across the warm-up cut or past the phase end.
+  // for a moment shift bytes across the warm-up cut or past the phase end. Until the server has
+  // accepted a request, though, unread bytes are handshakes, and a phase whose every handshake fails
+  // must not end with them counted as a rate.
   const auto counted = [meter, client = client, upload = start.upload] {
-    return upload ? deliveredBytes(meter->bytes, client->unacknowledged()) : meter->bytes + client->unread();
+    if (upload) return deliveredBytes(meter->bytes, client->unacknowledged());
+    return meter->bytes + (meter->okResponses > 0 ? client->unread() : 0);
   };
 
   QTimer ticker;
