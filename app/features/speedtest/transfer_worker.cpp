@@ -154,10 +154,13 @@ QCoro::Task<Totals> TransferWorker::_transfer(Start start) {
   // waiting unread in the kernel have arrived: leaving them out would let a thread kept off the CPU
   // for a moment shift bytes across the warm-up cut or past the phase end. Until the server has
   // accepted a request, though, unread bytes are handshakes, and a phase whose every handshake fails
-  // must not end with them counted as a rate.
-  const auto counted = [meter, client = client, upload = start.upload] {
-    if (upload) return deliveredBytes(meter->bytes, client->unacknowledged());
-    return meter->bytes + (meter->okResponses > 0 ? client->unread() : 0);
+  // must not end with them counted as a rate. Bytes once counted stay counted: read from the kernel,
+  // they wait in the TLS layer's buffers before they reach the meter, and a count that went back would
+  // make a rate negative.
+  auto counted = [meter, client = client, upload = start.upload, highest = qint64(0)]() mutable {
+    const qint64 now = upload ? deliveredBytes(meter->bytes, client->unacknowledged())
+                              : meter->bytes + (meter->okResponses > 0 ? client->unread() : 0);
+    return highest = std::max(highest, now);
   };
 
   QTimer ticker;
