@@ -8,8 +8,9 @@
 class QPainter;
 
 // Blurs `image` in place with a Gaussian of standard deviation `sigma` (in the image's pixels),
-// approximated by three box blurs per direction, so the cost does not grow with sigma. The image is
-// converted to premultiplied ARGB first; edges fade towards transparent.
+// approximated by three box blurs per direction, so the cost does not grow with sigma (which blurs no
+// wider beyond about 128 pixels). The image is converted to premultiplied ARGB first; edges fade
+// towards transparent.
 void gaussianBlur(QImage& image, double sigma);
 
 // What `draw` paints inside `area`, blurred with `sigma` (logical pixels) in an image at `scale` device
