@@ -156,7 +156,9 @@ TEST_F(SpeedTestEngineTest, UploadCountsEveryByteTheServerReceived) {
 
 TEST_F(SpeedTestEngineTest, DownloadThenUploadMeasureARateOnOneWorker) {
   TestServer server(*certificates, {});
-  SpeedTestEngine engine(2500ms, serviceAt(server));  // leaves a second after the warm-up
+  // Leaves 2.5 s after the 1.5 s warm-up: with four sanitizer suites sharing two cores, the server's
+  // thread has been seen to send nothing for a whole second.
+  SpeedTestEngine engine(4000ms, serviceAt(server));
   double liveMax = 0;
   const double down =
       awaitTask(engine.measureDownload([&](double rate, double) { liveMax = std::max(liveMax, rate); }));
