@@ -90,6 +90,7 @@ function(tavelin_precompile_headers)
     target_precompile_headers(tavelin_pch_test PRIVATE
       ${_tavelin_pch_std} ${_tavelin_pch_core} ${_tavelin_pch_widgets} ${_tavelin_pch_test})
     target_link_libraries(tavelin_pch_test PRIVATE tavelin_test_main GTest::gmock QCoro6::Core)
+    target_compile_options(tavelin_pch_test PRIVATE ${TAVELIN_TEST_OPTIMIZATION})
   endif()
 
   foreach(target IN LISTS targets)
