@@ -200,9 +200,11 @@ TextStyle Stat::_valueStyle() const { return types().titleLarge.withWeight(QFont
 
 void Stat::setValue(const QString& value) {
   if (value == valueText) return;
+  const QSize before = sizeHint();
   valueText = value;
   PaintedText::setText(this, tr("%1, %2").arg(valueText, labelText->text()));
-  updateGeometry();
+  // Relaying the page out costs more than drawing the stat, and most new values keep the width.
+  if (sizeHint() != before) updateGeometry();
   update();
 }
 
