@@ -8,6 +8,8 @@
 # then holds no path of this tree, so ccache hits in a fresh clone and hands back the same .gch bytes,
 # and every file that includes it hits too.
 # Programs of one or two files (the hosts' mains, benchmarks, fuzz replays) gain nothing and are left out.
+# g++ does not always refuse a header built with other options: with another -O it crashed. So every
+# user of one must share its donor's options exactly (tests get their -O1 from tavelin_test_main).
 option(TAVELIN_PCH "Precompile the heavy library headers" ON)
 
 set(_tavelin_pch_std <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <functional> <map>
@@ -23,6 +25,7 @@ set(_tavelin_pch_test <gtest/gtest.h> <gmock/gmock.h> <QtCore/QTemporaryDir>)
 # A donor compiles nothing but its precompiled header.
 function(_tavelin_pch_donor name kind)
   add_library(${name} ${kind} ${PROJECT_SOURCE_DIR}/cmake/pch_donor.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_precompile_headers(${name} PRIVATE ${ARGN})
 endfunction()
 
@@ -87,14 +90,18 @@ function(tavelin_precompile_headers)
     # An executable, so that its header is built for position-independent executables like the
     # tests; its main() is the tests' own.
     add_executable(tavelin_pch_test ${PROJECT_SOURCE_DIR}/cmake/pch_donor.cpp)
+    set_target_properties(tavelin_pch_test PROPERTIES AUTOMOC OFF)
     target_precompile_headers(tavelin_pch_test PRIVATE
       ${_tavelin_pch_std} ${_tavelin_pch_core} ${_tavelin_pch_widgets} ${_tavelin_pch_test})
     target_link_libraries(tavelin_pch_test PRIVATE tavelin_test_main GTest::gmock QCoro6::Core)
-    target_compile_options(tavelin_pch_test PRIVATE ${TAVELIN_TEST_OPTIMIZATION})
   endif()
 
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    if(visibility)
+      continue()  # g++ takes a header built with other visibility without a word; leave those out
+    endif()
     if(type STREQUAL "EXECUTABLE")
       _tavelin_compiles_against(${target} tavelin_test_main is_test)
       if(is_test)

@@ -1,16 +1,11 @@
 # Small helpers shared by every folder's CMakeLists.txt.
 
-# The tests' own code is built at -O1 in the optimised builds: it builds in half the time of -O2, and
-# the code under test, in the libraries, keeps its -O2.
-set(TAVELIN_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
-
 # tavelin_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>] [LABELS <labels...>])
 # One GoogleTest executable, registered with CTest as one test. Widgets run on Qt's offscreen platform.
 function(tavelin_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tavelin_test_main)
-  target_compile_options(${name} PRIVATE ${TAVELIN_TEST_OPTIMIZATION})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
