@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -9,6 +10,7 @@
 #include "app/core/theme/desktop_color_scheme.h"
 #include "app/core/theme/theme_transition.h"
 #include "app/core/update_checker.h"
+#include "app/elements/strip_painting.h"
 #include "app/elements/themed_scroll_bar.h"
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
@@ -60,9 +62,10 @@ void CorvaneApp::_applyTheme() {
   transition->animateTo(buildTheme(settings.seed(), shownBrightness));
 }
 
-void CorvaneApp::paintEvent(QPaintEvent*) {
+void CorvaneApp::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), Theme::of(this).pageBackground);
+  const QColor background = Theme::of(this).pageBackground;
+  drawInStrips(painter, event->rect(), [&] { painter.fillRect(event->rect(), background); });
   if (painted) return;
   painted = true;
   emit firstFramePainted();

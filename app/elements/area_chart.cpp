@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "app/core/theme/theme.h"
+#include "app/elements/strip_painting.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ bool AreaChart::_drawImage(QPainter& painter, double shift) {
   }
   // On whole device pixels the image is copied as it is; between them it would be resampled.
   shownImageLeft = _imageLeft(shift, ratio);
-  painter.drawImage(QPointF(shownImageLeft / ratio, 0), slideImage->image());
+  drawInStrips(painter, rect(), [&] { painter.drawImage(QPointF(shownImageLeft / ratio, 0), slideImage->image()); });
   return true;
 }
 

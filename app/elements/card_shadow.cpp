@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "app/elements/gaussian_blur.h"
+#include "app/elements/strip_painting.h"
 
 CardShadow::CardShadow(QWidget* card) : QWidget(card->parentWidget()), card(card) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -83,9 +85,10 @@ void CardShadow::_render(qreal pixelRatio) {
   ++renderCount;
 }
 
-void CardShadow::paintEvent(QPaintEvent*) {
+void CardShadow::paintEvent(QPaintEvent* event) {
   if (shadowColor.alpha() == 0) return;
   const qreal pixelRatio = devicePixelRatioF();
   if (image.isNull() || imageFor != size() || image.devicePixelRatio() != pixelRatio) _render(pixelRatio);
-  QPainter(this).drawImage(QPointF(0, 0), image);
+  QPainter painter(this);
+  drawInStrips(painter, event->rect(), [&] { painter.drawImage(QPointF(0, 0), image); });
 }

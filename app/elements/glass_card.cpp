@@ -4,12 +4,14 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/core/theme/theme.h"
 #include "app/elements/card_shadow.h"
+#include "app/elements/strip_painting.h"
 
 GlassCard::GlassCard(QWidget* content, QMargins padding, double radius, QWidget* parent)
     : QWidget(parent), body(content), cornerRadius(radius), shadow(new CardShadow(this)) {
@@ -102,10 +104,11 @@ const QPixmap& GlassCard::_surface() {
   return surface;
 }
 
-void GlassCard::paintEvent(QPaintEvent*) {
+void GlassCard::paintEvent(QPaintEvent* event) {
   const Theme& theme = Theme::of(this);
   QPainter painter(this);
-  painter.drawPixmap(0, 0, _surface());
+  const QPixmap& surface = _surface();
+  drawInStrips(painter, event->rect(), [&] { painter.drawPixmap(0, 0, surface); });
   if (ripple.state() == QAbstractAnimation::Running) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double t = ripple.currentValue().toDouble();
