@@ -130,4 +130,7 @@ bool ThemedScrollBars::eventFilter(QObject* watched, QEvent* event) {
 
 void ThemedScrollBars::_adopt(QScrollBar* bar) {
   if (bar->style() != style) bar->setStyle(style);
+  // Screen readers otherwise announce a bare, nameless scroll bar.
+  if (bar->accessibleName().isEmpty())
+    bar->setAccessibleName(bar->orientation() == Qt::Vertical ? tr("Scroll up and down") : tr("Scroll left and right"));
 }

@@ -75,6 +75,7 @@ class ThemedScrollBarTest : public ::testing::Test {
 TEST_F(ThemedScrollBarTest, EveryScrollBarBelowTheRootIsThinWithoutArrows) {
   ASSERT_TRUE(bar()->isVisible());
   EXPECT_TRUE(ThemedScrollBars::isThemed(bar()));
+  EXPECT_EQ(bar()->accessibleName(), "Scroll up and down") << "screen readers hear it by name";
   EXPECT_EQ(bar()->width(), ThemedScrollBarStyle::kExtent);
   for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine}) {
     EXPECT_TRUE(part(arrow).isEmpty());
