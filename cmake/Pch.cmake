@@ -56,16 +56,6 @@ function(_tavelin_compiles_against target module out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-function(_tavelin_targets_in dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _tavelin_targets_in(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # The header's own includes must resolve even where a target does not use QCoro itself.
 function(_tavelin_reuse_pch target donor)
   target_include_directories(${target} SYSTEM PRIVATE
@@ -78,7 +68,7 @@ function(tavelin_precompile_headers)
   if(NOT TAVELIN_PCH)
     return()
   endif()
-  _tavelin_targets_in(${PROJECT_SOURCE_DIR} targets)
+  tavelin_targets_in(${PROJECT_SOURCE_DIR} targets)
 
   _tavelin_pch_donor(tavelin_pch_core OBJECT ${_tavelin_pch_std} ${_tavelin_pch_core})
   target_link_libraries(tavelin_pch_core PRIVATE Qt6::Core QCoro6::Core)
