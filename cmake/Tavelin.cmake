@@ -5,6 +5,7 @@
 function(tavelin_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  _tavelin_compile_as_one(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tavelin_test_main)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
@@ -14,6 +15,37 @@ function(tavelin_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}"
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}")
+endfunction()
+
+# The files of one test program share most of their headers and templates, so compiled as one unit
+# they take about half the time of their separate compiles. The unit names them from the top of the
+# tree, not by absolute path, so its text, and with it ccache's key, is the same in every clone.
+# A program with a QObject of its own is left as it is: moc reads its sources one by one.
+function(_tavelin_compile_as_one target)
+  set(units "")
+  foreach(source IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    if(source MATCHES "\\.cpp$")
+      file(STRINGS ${source} qobject REGEX "Q_OBJECT" LIMIT_COUNT 1)
+      if(qobject)
+        return()
+      endif()
+      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+      list(APPEND units ${source})
+    endif()
+  endforeach()
+  list(LENGTH units count)
+  if(NOT TAVELIN_UNITY_TESTS OR count LESS 2)
+    return()
+  endif()
+  list(TRANSFORM units REPLACE "(.+)" "#include \"\\1\"\n" OUTPUT_VARIABLE lines)
+  list(JOIN lines "" content)
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_unit.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)  # rewritten only when it changes
+  target_sources(${target} PRIVATE ${unit})
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+  # g++ takes a type from an anonymous namespace of an included .cpp for one of a header.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # tavelin_fuzz_target(<name> SOURCES <files...> LIBS <targets...> CORPUS <dir>)

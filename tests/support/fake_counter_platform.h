@@ -7,6 +7,9 @@
 
 #include "host/metering/traffic_counters.h"
 
+// The first count a 32-bit interface counter cannot hold: there the kernel's count wraps to 0.
+inline constexpr std::uint64_t wrap32 = std::uint64_t{1} << 32;
+
 // Kernel readings built by a test: an interface list, per-index statistics, addresses, the boot and
 // the uptime. Installed for the life of the object.
 class FakeCounterPlatform final : public CounterPlatform {

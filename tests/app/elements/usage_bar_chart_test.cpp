@@ -7,10 +7,9 @@
 #include "app/elements/bars_painter.h"
 #include "app/elements/usage_bar_chart.h"
 #include "app/features/usage/plan_line.h"
+#include "tests/support/byte_units.h"
 
 namespace {
-
-constexpr std::int64_t kMB = 1 << 20;
 
 std::vector<UsageBucket> days(QDate first, const std::vector<std::int64_t>& wifiRx) {
   std::vector<UsageBucket> buckets;

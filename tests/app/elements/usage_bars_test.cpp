@@ -5,6 +5,7 @@
 
 #include "app/elements/level_bars.h"
 #include "app/elements/usage_bars.h"
+#include "tests/support/byte_units.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ TEST(LevelBars, BarsRiseFromTheBottomEdgeInBlendedColours) {
 UsageBars usageBars(std::vector<UsageBars::Pair> pairs, std::optional<double> average = std::nullopt) {
   return UsageBars({std::move(pairs), kStart, kEnd, kUnlit, average});
 }
-
-constexpr std::int64_t kMB = 1 << 20;
 
 TEST(UsageBars, GapsNarrowAsTheBarsGetMany) {
   const struct {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint64_t wrap32 = std::uint64_t{1} << 32;
-
 TEST(CounterStep, WrapsRestartsAndPlainSteps) {
   struct Case {
     const char* what;

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr std::uint64_t wrap32 = std::uint64_t{1} << 32;
-
 QDateTime at(const char* text) { return QDateTime::fromString(text, "yyyy-MM-dd HH:mm:ss"); }
 
 // What the kernel shows at one moment.

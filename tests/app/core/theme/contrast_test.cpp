@@ -2,10 +2,10 @@
 
 #include "app/core/theme/contrast.h"
 #include "app/core/theme/hsl.h"
+#include "tests/app/core/theme/colour_checks.h"
 
 namespace {
 
-QColor argb(unsigned value) { return QColor::fromRgba(value); }
 double lightness(const QColor& c) { return Hsl::fromColor(c).lightness; }
 double hue(const QColor& c) { return Hsl::fromColor(c).hue; }
 

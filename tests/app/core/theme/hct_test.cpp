@@ -6,14 +6,9 @@
 #include "app/core/theme/color_utils.h"
 #include "app/core/theme/hct.h"
 #include "app/core/theme/temperature.h"
+#include "tests/app/core/theme/colour_checks.h"
 
 using namespace hct;
-
-namespace {
-
-double hueDistance(double a, double b) { return 180.0 - std::abs(std::abs(a - b) - 180.0); }
-
-}  // namespace
 
 // Reference values: CAM16 under HCT's viewing conditions, recomputed with an independent
 // implementation of the CAM16 equations (Li et al., 2017) and CIE L*.

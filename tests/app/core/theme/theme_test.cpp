@@ -14,14 +14,13 @@
 #include "app/core/theme/temperature.h"
 #include "app/core/theme/theme.h"
 #include "app/core/theme/theme_transition.h"
+#include "tests/app/core/theme/colour_checks.h"
 #include "tests/support/event_loop.h"
 
 namespace {
 
-QColor argb(unsigned value) { return QColor::fromRgba(value); }
 hct::Hct hctOf(const QColor& c) { return hct::Hct::fromArgb(c.rgb()); }
 Hsl hslOf(const QColor& c) { return Hsl::fromColor(c); }
-double hueDistance(double a, double b) { return 180.0 - std::abs(std::abs(a - b) - 180.0); }
 
 const char* name(Brightness b) { return b == Brightness::dark ? "dark" : "light"; }
 

@@ -8,12 +8,11 @@
 #include "app/features/usage/date_range_picker.h"
 #include "app/features/usage/usage_period_table.h"
 #include "app/features/usage/usage_summary.h"
+#include "tests/support/byte_units.h"
 
 namespace {
 
 using SortColumn = UsagePeriodTable::SortColumn;
-
-constexpr std::int64_t kMB = 1 << 20;
 
 UsageBucket dayOf(QDate date, std::int64_t wifiRx, std::int64_t mobileRx = 0) {
   return {date, false, mobileRx, 0, wifiRx, 0};
