@@ -4,12 +4,21 @@
 # header. A target keeps its moc when one of its sources, or the header beside a source (the header
 # moc would scan), names a macro that moc acts on.
 
+# Whether <file> names a macro that moc acts on.
+function(tavelin_moc_reads file out)
+  list(JOIN CMAKE_AUTOMOC_MACRO_NAMES "|" pattern)
+  file(STRINGS ${file} hits LIMIT_COUNT 1
+    REGEX "(^|[^A-Za-z0-9_])(${pattern}|Q_PLUGIN_METADATA)([^A-Za-z0-9_]|$)")
+  if(hits)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(_tavelin_needs_moc target out)
   get_target_property(dir ${target} SOURCE_DIR)
   get_target_property(sources ${target} SOURCES)
-  get_target_property(macros ${target} AUTOMOC_MACRO_NAMES)
-  list(APPEND macros Q_PLUGIN_METADATA)
-  list(JOIN macros "|" pattern)
   foreach(source IN LISTS sources)
     if(source MATCHES "^\\$<")
       continue()
@@ -18,9 +27,8 @@ function(_tavelin_needs_moc target out)
     cmake_path(REPLACE_EXTENSION file LAST_ONLY .h OUTPUT_VARIABLE header)
     foreach(candidate IN ITEMS ${file} ${header})
       if(EXISTS ${candidate})
-        file(STRINGS ${candidate} hits REGEX "(^|[^A-Za-z0-9_])(${pattern})([^A-Za-z0-9_]|$)"
-          LIMIT_COUNT 1)
-        if(hits)
+        tavelin_moc_reads(${candidate} needed)
+        if(needed)
           set(${out} TRUE PARENT_SCOPE)
           return()
         endif()
