@@ -18,10 +18,13 @@ function(tavelin_test name)
 endfunction()
 
 # The files of one test program share most of their headers and templates, so compiled as one unit
-# they take about half the time of their separate compiles. The unit names them from the top of the
+# they take well under half the time of their separate compiles. The unit names them from the top of the
 # tree, not by absolute path, so its text, and with it ccache's key, is the same in every clone.
 # A program with a QObject of its own is left as it is: moc reads its sources one by one.
 function(_tavelin_compile_as_one target)
+  if(NOT TAVELIN_UNITY_TESTS)
+    return()
+  endif()
   set(units "")
   foreach(source IN LISTS ARGN)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
@@ -35,7 +38,7 @@ function(_tavelin_compile_as_one target)
     endif()
   endforeach()
   list(LENGTH units count)
-  if(NOT TAVELIN_UNITY_TESTS OR count LESS 2)
+  if(count LESS 2)
     return()
   endif()
   list(TRANSFORM units REPLACE "(.+)" "#include \"\\1\"\n" OUTPUT_VARIABLE lines)
@@ -44,7 +47,8 @@ function(_tavelin_compile_as_one target)
   file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)  # rewritten only when it changes
   target_sources(${target} PRIVATE ${unit})
   set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
-  # g++ takes a type from an anonymous namespace of an included .cpp for one of a header.
+  # g++ warns of a fixture in an anonymous namespace as it would in a header, which the included
+  # files are not: each is included once, by this unit alone.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
