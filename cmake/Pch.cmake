@@ -25,7 +25,6 @@ set(_tavelin_pch_test <gtest/gtest.h> <gmock/gmock.h> <QtCore/QTemporaryDir>)
 # A donor compiles nothing but its precompiled header.
 function(_tavelin_pch_donor name kind)
   add_library(${name} ${kind} ${PROJECT_SOURCE_DIR}/cmake/pch_donor.cpp)
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_precompile_headers(${name} PRIVATE ${ARGN})
 endfunction()
 
@@ -79,7 +78,6 @@ function(tavelin_precompile_headers)
     # An executable, so that its header is built for position-independent executables like the
     # tests; its main() is the tests' own.
     add_executable(tavelin_pch_test ${PROJECT_SOURCE_DIR}/cmake/pch_donor.cpp)
-    set_target_properties(tavelin_pch_test PROPERTIES AUTOMOC OFF)
     target_precompile_headers(tavelin_pch_test PRIVATE
       ${_tavelin_pch_std} ${_tavelin_pch_core} ${_tavelin_pch_widgets} ${_tavelin_pch_test})
     target_link_libraries(tavelin_pch_test PRIVATE tavelin_test_main GTest::gmock QCoro6::Core)

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "app/core/theme/cam16.h"
 #include "app/core/theme/color_utils.h"
 #include "app/core/theme/hct.h"
