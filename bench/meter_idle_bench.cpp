@@ -32,6 +32,7 @@ class IdleMenuBar : public MeterMenuBar {
   void show() override {}
   void hide() override {}
   bool isVisible() const override { return false; }
+  bool canShowItem() const override { return false; }
   void update(double rx, double tx) override { rates = {rx, tx}; }
   std::pair<double, double> last() const override { return rates; }
   void setBits(bool) override {}
@@ -45,6 +46,7 @@ class IdleMenuBar : public MeterMenuBar {
   void showPlan(const std::optional<PlanStatus>&) override {}
   void setTodayRefresh(std::function<void()>) override {}
   void setOnChange(std::function<void(const QString&, const engine::Value&)>) override {}
+  void setOnPanelChange(std::function<void()>) override {}
 
  private:
   std::pair<double, double> rates;

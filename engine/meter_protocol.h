@@ -36,6 +36,7 @@ inline constexpr const char* shareImage = "shareImage";
 inline constexpr const char* updaterState = "updaterState";
 inline constexpr const char* checkForUpdates = "checkForUpdates";
 inline constexpr const char* getPlan = "getPlan";
+inline constexpr const char* getPanel = "getPanel";
 }  // namespace method
 
 // Every call the App makes; each host answers all of them.
@@ -64,6 +65,7 @@ inline constexpr std::array appCalls = {
     method::updaterState,
     method::checkForUpdates,
     method::getPlan,
+    method::getPanel,
 };
 
 // Calls from the host to the App.
@@ -71,6 +73,7 @@ namespace hostCall {
 inline constexpr const char* command = "command";          // a menu command: `name`, `arg`
 inline constexpr const char* meterConfig = "meterConfig";  // a menu-bar choice: one config key and its value
 inline constexpr const char* updater = "updater";          // the updater's state map
+inline constexpr const char* panel = "panel";              // the map of getPanel, when its value changes
 }  // namespace hostCall
 
 // Argument keys.
@@ -109,6 +112,12 @@ inline constexpr const char* cycleEnd = "cycleEnd";
 inline constexpr const char* used = "used";
 inline constexpr const char* level = "level";
 }  // namespace plan
+
+// The reply of getPanel and the argument of the host's "panel" call: whether the desktop can show the
+// panel item now (a StatusNotifierItem host is there, or an XEmbed tray).
+namespace panel {
+inline constexpr const char* available = "available";
+}  // namespace panel
 
 // The keys of one live event: rates in bytes per second, the network type, and the time in
 // milliseconds since the epoch.

@@ -61,6 +61,9 @@ void handleHostCall(const engine::MethodCall& call) {
     if (MeterChannel::onConfig) MeterChannel::onConfig(args);
   } else if (call.method == hostCall::updater) {
     if (MeterChannel::onUpdater) MeterChannel::onUpdater(args);
+  } else if (call.method == hostCall::panel) {
+    const bool* available = call.arguments[meter_protocol::panel::available].asBool();
+    if (available && MeterChannel::onPanel) MeterChannel::onPanel(*available);
   }
 }
 
@@ -205,6 +208,11 @@ QCoro::Task<PlanState> MeterChannel::plan() {
   const engine::Value reply = co_await _call(method::getPlan);
   const engine::Map* map = reply.asMap();
   co_return map ? PlanState::fromMap(*map) : PlanState{};
+}
+
+QCoro::Task<bool> MeterChannel::panelAvailable() {
+  const engine::Value reply = co_await _call(method::getPanel);
+  co_return reply[meter_protocol::panel::available].boolOr(true);
 }
 
 QCoro::Task<bool> MeterChannel::shareText(QString text, std::optional<QRectF> anchor) {

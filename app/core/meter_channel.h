@@ -56,7 +56,7 @@ struct PlanState {
 class MeterChannel {
  public:
   static inline const std::string channelName = meter_protocol::methodChannel;
-  static inline const QString meterPlace = QStringLiteral("menu bar");
+  static inline const QString meterPlace = QStringLiteral("panel");
 
   // The App's end of the messenger; until one is attached every call gets its neutral result.
   static void attach(engine::BinaryMessenger& messenger);
@@ -80,6 +80,9 @@ class MeterChannel {
   static QCoro::Task<QString> networkType();
   // The data plan after a fresh usage sample; inactive without a plan or without a host.
   static QCoro::Task<PlanState> plan();
+  // Whether the desktop can show the panel item now. True without a usable answer, so that no host
+  // without the call makes the App warn for nothing.
+  static QCoro::Task<bool> panelAvailable();
   // `anchor` is the tapped element's rectangle in the window, for placing the share picker.
   static QCoro::Task<bool> shareText(QString text, std::optional<QRectF> anchor = std::nullopt);
   static QCoro::Task<bool> shareImage(QByteArray png, std::optional<QRectF> anchor, QString name, QString text,
@@ -95,6 +98,8 @@ class MeterChannel {
   static inline CommandReceiver onCommand;
   static inline std::function<void(const engine::Map& change)> onConfig;
   static inline std::function<void(const engine::Map& state)> onUpdater;
+  // The host's "panel" call: whether the panel item can show changed. A malformed call is dropped.
+  static inline std::function<void(bool available)> onPanel;
   // Sets the command receiver. Commands that arrived before the first receiver was ever set are
   // handed to it now, in order; once a receiver has been set, commands without one are dropped.
   static void setCommandReceiver(CommandReceiver receiver);

@@ -1,5 +1,7 @@
 #include "app/core/settings_controller.h"
 
+#include <QPointer>
+
 #include "app/core/app_log.h"
 #include "app/core/crash_reporting.h"
 #include "app/core/error_hooks.h"
@@ -44,10 +46,18 @@ SettingsController::SettingsController(engine::PreferencesStore& preferences, QO
     : QObject(parent), preferences(preferences) {
   _load();
   MeterChannel::onConfig = [this](const engine::Map& change) { _fromNative(change); };
+  MeterChannel::onPanel = [this](bool available) {
+    ++panelNews;
+    _setPanelAvailable(available);
+  };
   MeterChannel::_listenToNative();
+  ErrorHooks::spawn(_loadPanel());
 }
 
-SettingsController::~SettingsController() { MeterChannel::onConfig = nullptr; }
+SettingsController::~SettingsController() {
+  MeterChannel::onConfig = nullptr;
+  MeterChannel::onPanel = nullptr;
+}
 
 void SettingsController::_load() {
   const auto boolOr = [this](const std::string& key, bool fallback) {
@@ -179,6 +189,21 @@ engine::Map SettingsController::_nativeConfig() const {
           {"planBytes", values.plan.planBytes},
           {"planResetDay", values.plan.planResetDay},
           {"planScope", nameOf(planScopeNames, values.plan.planScope)}};
+}
+
+QCoro::Task<> SettingsController::_loadPanel() {
+  QPointer<SettingsController> self(this);
+  const int newsBefore = panelNews;
+  const bool available = co_await MeterChannel::panelAvailable();
+  if (self && panelNews == newsBefore) _setPanelAvailable(available);
+}
+
+void SettingsController::_setPanelAvailable(bool available) {
+  if (available == panelShows) return;
+  panelShows = available;
+  AppLog::instance().i(available ? QStringLiteral("Panel: the item can show")
+                                 : QStringLiteral("Panel: no item can show"));
+  emit changed();
 }
 
 void SettingsController::_fromNative(const engine::Map& change) {

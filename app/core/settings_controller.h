@@ -61,7 +61,9 @@ struct SettingsValues {
 
 // Every user setting of the App. Loaded from the preferences at construction, written back at once
 // on every change, and announced with `changed()` after every change. The menu-bar settings are
-// mirrored to the host, and changes made in the host's menu come back through `_fromNative`.
+// mirrored to the host, and changes made in the host's menu come back through `_fromNative`. Beside
+// them it keeps whether the desktop can show the panel item, asked at construction and then followed
+// through the host's "panel" calls, also announced with `changed()`.
 // One controller lives for the life of the App, on the main thread.
 class SettingsController : public QObject {
   Q_OBJECT
@@ -85,6 +87,9 @@ class SettingsController : public QObject {
   bool taskbarMeter() const { return values.taskbarMeter; }
   bool crashReports() const { return values.crashReports; }
   const DataPlanSettings& plan() const { return values.plan; }
+  // Whether the desktop can show the panel item, as the host last said; true until it says otherwise.
+  // Not a setting: the host reports it, and it is never stored.
+  bool panelAvailable() const { return panelShows; }
 
   void setThemeMode(ThemeMode mode);
   void setSeed(QColor colour);
@@ -111,6 +116,8 @@ class SettingsController : public QObject {
   engine::Map _nativeConfig() const;
   // Applies a change made in the host's menu-bar menu; never sent back to the host.
   void _fromNative(const engine::Map& change);
+  // Asks the host whether the panel item can show; news from the host meanwhile wins over the answer.
+  QCoro::Task<> _loadPanel();
 
  signals:
   void changed();
@@ -120,6 +127,10 @@ class SettingsController : public QObject {
   void _loadPlan();
   void _store(const std::string& key, engine::Value value);
 
+  void _setPanelAvailable(bool available);
+
   engine::PreferencesStore& preferences;
   SettingsValues values;
+  bool panelShows = true;
+  int panelNews = 0;  // the host's "panel" calls so far
 };

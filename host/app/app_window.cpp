@@ -7,6 +7,16 @@
 #include "host/app/main_menu.h"
 
 namespace AppWindow {
+namespace {
+
+bool toldInBackground = false;
+
+void minimize() {
+  setActivationPolicy(ActivationPolicy::regular);
+  if (window) window->showMinimized();
+}
+
+}  // namespace
 
 ActivationPolicy activationPolicy() {
   return QApplication::quitOnLastWindowClosed() ? ActivationPolicy::regular : ActivationPolicy::accessory;
@@ -33,7 +43,7 @@ void didLaunch(bool atLogin, std::chrono::milliseconds grace) {
     show();
     return;
   }
-  AppMeter::log("Opened at login: starting in the menu bar");
+  AppMeter::log("Opened at login: starting in the panel");
   setActivationPolicy(ActivationPolicy::accessory);
   QTimer::singleShot(grace, [] {
     if ((window && window->isVisible()) || (AppMeter::enabled() && AppMeter::trayVisible())) return;
@@ -43,7 +53,7 @@ void didLaunch(bool atLogin, std::chrono::milliseconds grace) {
 
 CloseOutcome closeOutcome(bool meterExists, bool meterEnabled, bool trayVisible) {
   if (!meterExists || !meterEnabled) return CloseOutcome::quit;
-  return trayVisible ? CloseOutcome::trayOnly : CloseOutcome::minimize;
+  return trayVisible ? CloseOutcome::trayOnly : CloseOutcome::background;
 }
 
 bool windowWillClose() {
@@ -54,11 +64,26 @@ bool windowWillClose() {
     case CloseOutcome::trayOnly:
       setActivationPolicy(ActivationPolicy::accessory);
       return true;
-    case CloseOutcome::minimize:
-      if (window) window->showMinimized();
-      return false;
+    case CloseOutcome::background:
+      if (!tellInBackground) {
+        minimize();
+        return false;
+      }
+      setActivationPolicy(ActivationPolicy::accessory);
+      if (!toldInBackground) {
+        toldInBackground = true;
+        tellInBackground();
+      }
+      return true;
   }
   return true;
 }
+
+void backgroundNoticeFailed() {
+  toldInBackground = false;
+  if (window && !window->isVisible()) minimize();
+}
+
+void resetBackgroundNotice() { toldInBackground = false; }
 
 }  // namespace AppWindow

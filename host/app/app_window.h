@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <QPointer>
 
@@ -12,9 +13,9 @@ enum class ActivationPolicy { regular, accessory };
 
 // What closing the main window does, decided from the meter's state at that moment.
 enum class CloseOutcome {
-  quit,      // no meter running: the program ends
-  trayOnly,  // the meter runs and its tray item is visible: the window hides, the tray item stays
-  minimize,  // the meter runs but has no tray item to come back through: keep the taskbar entry
+  quit,        // no meter running: the program ends
+  trayOnly,    // the meter runs and its panel item is visible: the window hides, the item stays
+  background,  // the meter runs but no panel item shows: the window hides, and Tavelin says where it went
 };
 
 // The main window and the application's policy around it. Everything here runs on the main thread.
@@ -40,5 +41,15 @@ CloseOutcome closeOutcome(bool meterExists, bool meterEnabled, bool trayVisible)
 // Applies the outcome for the current meter state to a window that is being closed; returns
 // whether the close goes ahead (false when the window was minimized instead).
 bool windowWillClose();
+
+// Tells the user that Tavelin keeps measuring with its window closed and that starting it again
+// opens the window; installed by the program, said once a run. Without it, a window that no panel
+// item can bring back is minimized instead of closed, so the program never runs out of sight.
+inline std::function<void()> tellInBackground;
+// The notice could not be shown (no notification service): the window comes back minimized, and the
+// next close tries again.
+void backgroundNoticeFailed();
+// Forgets that the notice was given, as at the start of a run.
+void resetBackgroundNotice();
 
 }  // namespace AppWindow

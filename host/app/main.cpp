@@ -80,6 +80,22 @@ std::unique_ptr<PlanNotifier> planNotifierFor(MenuBarController& tray) {
   });
 }
 
+// Closing the window where no panel item shows: a notification says once that Tavelin goes on
+// measuring; clicking it opens the window.
+std::unique_ptr<PlanNotifier> backgroundNotifier() {
+  auto notifier = makePlanNotifier({
+      [] { AppWindow::show(); },
+      [](const QString&, const QString&) { AppWindow::backgroundNoticeFailed(); },
+      [](const QString& line) { NativeLog::shared().add(line); },
+  });
+  AppWindow::tellInBackground = [&notifier = *notifier] {
+    notifier.notify(QStringLiteral("Tavelin keeps measuring"),
+                    QStringLiteral("This desktop shows no panel item, so Tavelin goes on in the background. "
+                                   "Start Tavelin again to open its window."));
+  };
+  return notifier;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +150,7 @@ int main(int argc, char** argv) {
   services.updaterState = [] { return AppUpdater::shared() ? AppUpdater::shared()->state() : engine::Value(); };
   services.checkForUpdates = [] { return AppUpdater::shared() && AppUpdater::shared()->checkForUpdates(); };
   const std::unique_ptr<PlanNotifier> planNotifier = planNotifierFor(tray);
+  const std::unique_ptr<PlanNotifier> inBackground = backgroundNotifier();
   services.warnPlan = [&notifier = *planNotifier](const PlanStatus& status) {
     const PlanText::Warning warning = PlanText::warning(status);
     notifier.notify(warning.summary, warning.body);

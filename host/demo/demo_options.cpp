@@ -41,7 +41,9 @@ QString DemoOptions::usage() {
          "made-up speed-test results (12 unless given).\n"
          "Speed tests: --test-server ok|failing runs them against a local HTTPS stand-in for the service\n"
          "(failing: it answers 503); --run-test starts one once the App has drawn.\n"
-         "Data plan: --plan-used F turns on a 10 GB plan with the share F of it used (0.95 = 95 %).\n";
+         "Data plan: --plan-used F turns on a 10 GB plan with the share F of it used (0.95 = 95 %).\n"
+         "--no-panel: the host says the desktop can show no panel item, as on GNOME without the\n"
+         "AppIndicator extension.\n";
 }
 
 std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& arguments, QSize minimumSize) {
@@ -49,9 +51,9 @@ std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& argumen
   const QCommandLineOption shotOption("shot", "", "file"), sizeOption("size", "", "WxH"),
       themeOption("theme", "", "mode"), pageOption("page", "", "N"), waitOption("wait-ms", "", "ms"),
       seedOption("seed", "", "S"), resultsOption("results", "", "N"), serverOption("test-server", "", "mode"),
-      runOption("run-test"), planOption("plan-used", "", "F");
+      runOption("run-test"), planOption("plan-used", "", "F"), noPanelOption("no-panel");
   parser.addOptions({shotOption, sizeOption, themeOption, pageOption, waitOption, seedOption, resultsOption,
-                     serverOption, runOption, planOption});
+                     serverOption, runOption, planOption, noPanelOption});
   if (!parser.parse(arguments)) return parser.errorText();
   if (!parser.positionalArguments().isEmpty())
     return QString("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
@@ -103,6 +105,7 @@ std::variant<DemoOptions, QString> DemoOptions::parse(const QStringList& argumen
     if (!ok || !(used >= 0 && used <= 10)) return QString("--plan-used is a share of the allowance from 0 to 10");
     options.planUsed = used;
   }
+  options.noPanel = parser.isSet(noPanelOption);
   options.runTest = parser.isSet(runOption);
   if (options.runTest && options.testServer == TestServer::none)
     return QString("--run-test needs --test-server: the demo never tests against the real service");

@@ -127,7 +127,7 @@ QString FakeMeterPlugin::_nativeLogs() const {
   const auto line = [&](int secondsAgo, const char* text) {
     return t.addSecs(-secondsAgo).toString("MM-dd HH:mm:ss.zzz") + ' ' + text;
   };
-  return QStringList{line(95, "Meter started (menu bar on)"), line(94, "Network: wifi (wlan0), not metered"),
+  return QStringList{line(95, "Meter started (panel on)"), line(94, "Network: wifi (wlan0), not metered"),
                      line(64, "Usage sample booked"), line(34, "Usage sample booked"), line(4, "Usage sample booked")}
       .join('\n');
 }
@@ -202,6 +202,10 @@ void FakeMeterPlugin::handle(const engine::MethodCall& call, engine::MethodResul
          r.success(Map{{"checked", self.now().addSecs(-3 * 3600).toMSecsSinceEpoch()}});
        }},
       {m::checkForUpdates, [](FakeMeterPlugin&, const Value&, const MethodResult& r) { r.success(true); }},
+      {m::getPanel,
+       [](FakeMeterPlugin& self, const Value&, const MethodResult& r) {
+         r.success(Map{{meter_protocol::panel::available, self.panelAvailable}});
+       }},
   };
   if (const auto handler = handlers.find(call.method); handler != handlers.end())
     handler->second(*this, call.arguments, result);

@@ -33,6 +33,8 @@ class FakeMeterPlugin : public QObject {
   bool streaming() const { return liveSink.has_value(); }
   // The share of the data plan's allowance the made-up cycle has used (0.4 unless set).
   std::optional<double> planUsed;
+  // What "getPanel" answers: whether the desktop can show the panel item.
+  bool panelAvailable = true;
 
  private:
   void handle(const engine::MethodCall& call, engine::MethodResult result);

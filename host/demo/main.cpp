@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   MainWindow window(hostPreferences);
   FakeMeterPlugin meter(window.engineView().registrarFor("MeterPlugin").messenger(), seed);
   meter.planUsed = options.planUsed;
+  meter.panelAvailable = !options.noPanel;
   window.show();
   // After showing: a first start places the window at its default size when it is shown.
   if (options.size) window.resize(*options.size);

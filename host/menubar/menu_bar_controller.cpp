@@ -2,24 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <tuple>
 #include <utility>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
-#include <QIcon>
 #include <QMenu>
 #include <QPalette>
-#include <QPixmap>
-#include <QResizeEvent>
 #include <QScreen>
-#include <QSystemTrayIcon>
-#include <QWidget>
 
 #include "host/menubar/menu_bar_renderer.h"
+#include "host/menubar/panel_text.h"
 #include "host/menubar/plan_text.h"
 #include "host/menubar/speed_format.h"
 #include "host/meter/login_item.h"
@@ -45,46 +40,43 @@ double screenPixelRatio() {
   return screen ? screen->devicePixelRatio() : 1;
 }
 
-// The object name Qt gives the window it embeds in an XEmbed tray.
-constexpr const char* trayWidgetName = "QSystemTrayIconSys";
-
-// The desktop offers no tray colour, so the application palette stands in for the tray's appearance.
+// The desktop offers no panel colour, so the application palette stands in for the panel's appearance.
 bool paletteIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
 
 }  // namespace
 
-MenuBarController::MenuBarController(QObject* parent)
+MenuBarController::MenuBarController(std::unique_ptr<Panel> panel, QObject* parent)
     : QObject(parent),
       uptime(steadySeconds),
+      panel(std::move(panel)),
       loginItem(new QAction(QStringLiteral("Open at Login"), this)),
       updateItem(new QAction(QStringLiteral("Check for Updates…"), this)) {
   loginItem->setCheckable(true);
   connect(loginItem, &QAction::triggered, this, [this] { toggleLogin(); });
   connect(updateItem, &QAction::triggered, this, [this] { onCommand(QStringLiteral("checkUpdates"), 0); });
+  connect(this->panel.get(), &Panel::showsItemsChanged, this, [this] { onPanelChange(); });
+  qApp->installEventFilter(this);
 }
 
-MenuBarController::~MenuBarController() { hide(); }
+MenuBarController::~MenuBarController() {
+  if (qApp) qApp->removeEventFilter(this);
+  hide();
+}
 
 void MenuBarController::show() {
   if (item) return;
   itemMenu = _buildMenu();
-  item = std::make_unique<QSystemTrayIcon>();
-  item->setToolTip(QStringLiteral("Tavelin"));
-  item->setContextMenu(itemMenu.get());
-  // A click opens the menu too, as a status item's does; the context click is the tray's own.
-  connect(item.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger && itemMenu) itemMenu->popup(QCursor::pos());
-  });
-  connect(item.get(), &QSystemTrayIcon::messageClicked, this, [this] { onCommand(QStringLiteral("page"), 2); });
+  item = panel->makeItem(*itemMenu);
+  connect(item.get(), &StatusItem::openWindowRequested, this, [this] { onOpenApp(); });
+  connect(item.get(), &StatusItem::messageClicked, this, [this] { onCommand(QStringLiteral("page"), 2); });
+  connect(item.get(), &StatusItem::heightChanged, this, [this] { update(last.rx, last.tx); });
+  connect(item.get(), &StatusItem::visibilityChanged, this, [this] { onPanelChange(); });
   shown.reset();
   shownLabel.clear();
-  qApp->installEventFilter(this);
   update(0, 0);
-  item->show();
 }
 
 void MenuBarController::hide() {
-  if (qApp) qApp->removeEventFilter(this);
   item.reset();
   itemMenu.reset();
   todayItems.clear();
@@ -93,32 +85,32 @@ void MenuBarController::hide() {
   modeItems.clear();
   unitItems.clear();
   shown.reset();
-  shownImage = QImage();
 }
 
-bool MenuBarController::isVisible() const {
-  if (!item || !item->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
-  const QWidget* icon = _trayWidget();
-  return !icon || icon->isVisible();  // a D-Bus tray shows the item without a widget of ours
-}
+bool MenuBarController::isVisible() const { return item && item->isVisible(); }
+
+bool MenuBarController::canShowItem() const { return panel->showsItems(); }
 
 void MenuBarController::update(double rx, double tx) {
   last = {rx, tx};
   if (!item) return;
-  const MenuBarLook look = _look(rx, tx);
-  bool changed = false;
-  if (shown != look) {
-    shown = look;
-    shownImage = MenuBarRenderer::image(look);
-    _showImage();
-    changed = true;
-  }
-  const QString label = MenuBarRenderer::spokenLabel(rx, tx, bits);
-  if (label != shownLabel) {
-    shownLabel = label;
-    changed = true;
-  }
-  if (changed) _dressTrayWidget();
+  shown = _look(rx, tx);
+  shownLabel = MenuBarRenderer::spokenLabel(rx, tx, bits);
+  _showItem();
+}
+
+// The item compares with what it shows and draws only what changed.
+void MenuBarController::_showItem() { item->show(_view(*shown, last.rx, last.tx)); }
+
+PanelView MenuBarController::_view(const MenuBarLook& look, double rx, double tx) const {
+  PanelView view;
+  view.look = look;
+  view.ink = QGuiApplication::palette().color(QPalette::WindowText).rgba();
+  view.spoken = shownLabel;
+  view.label = PanelText::label(rx, tx, bits, mode);
+  view.labelGuide = PanelText::guide(bits, mode);
+  view.toolTip = PanelText::toolTip(rx, tx, bits, today);
+  return view;
 }
 
 MenuBarLook MenuBarController::_look(double rx, double tx) {
@@ -149,62 +141,16 @@ MenuBarLook MenuBarController::_look(double rx, double tx) {
 // style keeps its fixed 22-point layout.
 double MenuBarController::_scale() const {
   if (style == MenuBarStyle::classic) return 1;
-  const int trayHeight = item->geometry().height();
+  const int trayHeight = item->height();
   const double points = trayHeight > 0 ? trayHeight : 22;
   return std::max(points * screenPixelRatio() / 22, 1.0);
 }
 
-void MenuBarController::_showImage() {
-  const QImage drawn = MenuBarRenderer::isTemplate(shown->style)
-                           ? MenuBarRenderer::tinted(shownImage, QGuiApplication::palette().color(QPalette::WindowText))
-                           : shownImage;
-  QPixmap pixmap = QPixmap::fromImage(drawn);
-  pixmap.setDevicePixelRatio(screenPixelRatio());
-  item->setIcon(QIcon(pixmap));
-}
-
-// QSystemTrayIcon has no accessible name of its own and no width: with an XEmbed tray the icon is a
-// widget of ours, which a screen reader reads and whose width the tray honours (by default it gives
-// each icon a square and shrinks the image into it). With a D-Bus tray there is no such widget.
-void MenuBarController::_dressTrayWidget() {
-  QWidget* icon = _trayWidget();
-  if (!icon || !shown) return;
-  icon->setAccessibleName(shownLabel);
-  icon->setFixedWidth(static_cast<int>(std::ceil(shown->width * shown->scale / screenPixelRatio())));
-}
-
-// The window Qt embeds in an XEmbed tray for our one item, or none with a D-Bus tray or no tray.
-QWidget* MenuBarController::_trayWidget() const {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == QLatin1String(trayWidgetName)) return widget;
-  return nullptr;
-}
-
+// The colour style carries its own colours, so its look changes with the appearance; the others take
+// the new text colour.
 bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp) {
-    _appearanceChanged();
-  } else if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && watched->isWidgetType() &&
-             watched->objectName() == QLatin1String(trayWidgetName)) {
-    // The tray's widget may come later than `show` (when the tray starts after us), and the tray
-    // sets its height only once it has embedded it; the scale follows the height.
-    if (event->type() == QEvent::Show) {
-      _dressTrayWidget();
-    } else {
-      const auto* resize = static_cast<QResizeEvent*>(event);
-      if (resize->size().height() != resize->oldSize().height()) update(last.rx, last.tx);
-    }
-  }
+  if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp && item) update(last.rx, last.tx);
   return QObject::eventFilter(watched, event);
-}
-
-// The colour style carries its own colours, so it is drawn again for the new appearance; template
-// images only take the new text colour.
-void MenuBarController::_appearanceChanged() {
-  if (!item || !shown) return;
-  if (style == MenuBarStyle::colour)
-    update(last.rx, last.tx);
-  else
-    _showImage();
 }
 
 void MenuBarController::setUpdate(const std::optional<QString>& version) {
@@ -248,12 +194,15 @@ std::unique_ptr<QMenu> MenuBarController::_buildMenu() {
 }
 
 QMenu* MenuBarController::_buildStyleMenu(QMenu& parent) {
-  auto* styles = new QMenu(QStringLiteral("Menu Bar Style"), &parent);
+  auto* styles = new QMenu(QStringLiteral("Panel Style"), &parent);
   const auto group = [&](QList<QAction*>& items, std::initializer_list<std::pair<QString, QVariant>> choices,
                          void (MenuBarController::*pick)(const QVariant&)) {
+    // One choice of each group at a time: menus and panels draw the group as radio items.
+    auto* exclusive = new QActionGroup(styles);
     for (const auto& [title, value] : choices) {
       QAction* action = styles->addAction(title);
       action->setCheckable(true);
+      action->setActionGroup(exclusive);
       action->setData(value);
       connect(action, &QAction::triggered, this, [this, action, pick] { (this->*pick)(action->data()); });
       items.append(action);
@@ -289,6 +238,7 @@ void MenuBarController::menuNeedsUpdate() {
 void MenuBarController::showToday(const Usage& usage) {
   today = usage;
   _fillToday();
+  if (item && shown) _showItem();  // the tooltip carries today's total
 }
 
 void MenuBarController::_fillToday() {
@@ -315,8 +265,8 @@ void MenuBarController::_fillPlan() {
   if (plan) planItem->setText(PlanText::menuLine(*plan));
 }
 
-void MenuBarController::showMessage(const QString& title, const QString& text) {
-  if (item) item->showMessage(title, text);
+bool MenuBarController::showMessage(const QString& title, const QString& text) {
+  return item && item->showMessage(title, text);
 }
 
 void MenuBarController::pickStyle(const QVariant& value) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,15 +13,15 @@
 #include "engine/value.h"
 #include "host/menubar/fit_width.h"
 #include "host/menubar/menu_bar_look.h"
+#include "host/menubar/panel_view.h"
+#include "host/menubar/status_item.h"
 #include "host/metering/data_plan.h"
 #include "host/metering/usage.h"
 
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
-class QWidget;
 
-// The tray item with the live rates and its menu: today's usage, shortcuts into the main window, the
+// The panel item with the live rates and its menu: today's usage, shortcuts into the main window, the
 // style choices, launch at login, the update item and Quit. The meter service owns the one
 // controller, writes `bits`, `mode`, `style` and `accent` from its preferences and calls `update`
 // every tick; the host application installs the callbacks for the window's commands. Main thread only.
@@ -30,7 +29,7 @@ class MenuBarController : public QObject {
   Q_OBJECT
 
  public:
-  explicit MenuBarController(QObject* parent = nullptr);
+  explicit MenuBarController(std::unique_ptr<Panel> panel = makePanel(), QObject* parent = nullptr);
   ~MenuBarController() override;
 
   struct Rates {
@@ -54,10 +53,13 @@ class MenuBarController : public QObject {
   // A main-window command: "runTest" 0, "page" 2, "settings" 0, and "checkUpdates" 0 from the update
   // item until the host connects that item to its own updater.
   std::function<void(const QString& name, int arg)> onCommand = [](const QString&, int) {};
+  // Whether the desktop can show an item may have changed (see `canShowItem`).
+  std::function<void()> onPanelChange = [] {};
   // Monotonic seconds, for steadying the width.
   std::function<double()> uptime;
 
-  std::unique_ptr<QSystemTrayIcon> item;
+  std::unique_ptr<Panel> panel;
+  std::unique_ptr<StatusItem> item;
   std::optional<MenuBarLook> shown;
   QString shownLabel;
   Rates last;
@@ -75,17 +77,19 @@ class MenuBarController : public QObject {
   void show();
   void hide();
   void update(double rx, double tx);
-  // Shown in a system tray that exists.
+  // The item is on screen in the desktop's panel.
   bool isVisible() const;
+  // The desktop has a panel that would show the item, whether or not the meter shows one now.
+  bool canShowItem() const;
   // "Update to <version>…" when a version is waiting, else "Check for Updates…".
   void setUpdate(const std::optional<QString>& version);
   // Keeps the totals of a usage sample and shows them, also in a menu that is open.
   void showToday(const Usage& usage);
   // Keeps the plan's last check and shows it under today's usage; nothing hides the line.
   void showPlan(const std::optional<PlanStatus>& status);
-  // A message from the tray item, when the desktop has no notification service; clicking it opens
-  // the Data Usage page.
-  void showMessage(const QString& title, const QString& text);
+  // A message from the panel item, when the desktop has no notification service; clicking it opens
+  // the Data Usage page. False when the panel cannot show one.
+  bool showMessage(const QString& title, const QString& text);
   // The item's menu while it is shown.
   QMenu* menu() const { return itemMenu.get(); }
 
@@ -101,16 +105,13 @@ class MenuBarController : public QObject {
 
  private:
   MenuBarLook _look(double rx, double tx);
+  PanelView _view(const MenuBarLook& look, double rx, double tx) const;
   double _scale() const;
-  void _showImage();
   void _fillToday();
   void _fillPlan();
-  void _dressTrayWidget();
-  QWidget* _trayWidget() const;
-  void _appearanceChanged();
+  void _showItem();
   std::unique_ptr<QMenu> _buildMenu();
   QMenu* _buildStyleMenu(QMenu& parent);
 
   std::unique_ptr<QMenu> itemMenu;
-  QImage shownImage;  // as drawn, before a template is tinted
 };

@@ -11,6 +11,7 @@ class TrayMenuBar : public MeterMenuBar {
   void show() override { controller.show(); }
   void hide() override { controller.hide(); }
   bool isVisible() const override { return controller.isVisible(); }
+  bool canShowItem() const override { return controller.canShowItem(); }
   void update(double rx, double tx) override { controller.update(rx, tx); }
   std::pair<double, double> last() const override { return {controller.last.rx, controller.last.tx}; }
 
@@ -28,6 +29,7 @@ class TrayMenuBar : public MeterMenuBar {
   void setOnChange(std::function<void(const QString&, const engine::Value&)> onChange) override {
     controller.onChange = std::move(onChange);
   }
+  void setOnPanelChange(std::function<void()> changed) override { controller.onPanelChange = std::move(changed); }
 
  private:
   MenuBarController& controller;

@@ -18,6 +18,8 @@ class MeterMenuBar {
   virtual void show() = 0;
   virtual void hide() = 0;
   virtual bool isVisible() const = 0;
+  // The desktop can show the item now: a panel host is there, or an XEmbed tray.
+  virtual bool canShowItem() const = 0;
   // Rates in bytes per second; redraws only when what the item shows changes.
   virtual void update(double rx, double tx) = 0;
   // The last rates passed to `update`.
@@ -43,4 +45,6 @@ class MeterMenuBar {
   // value).
   virtual void setTodayRefresh(std::function<void()> refresh) = 0;
   virtual void setOnChange(std::function<void(const QString& key, const engine::Value& value)> onChange) = 0;
+  // Installed by the meter service: called whenever `canShowItem` may have changed.
+  virtual void setOnPanelChange(std::function<void()> changed) = 0;
 };

@@ -94,6 +94,9 @@ void MeterPlugin::start() {
     self->services.prefs->set("meter." + key.toStdString(), value);
     self->channel.invokeMethod(meter_protocol::hostCall::meterConfig, engine::Map{{key.toStdString(), value}});
   });
+  services.menuBar->setOnPanelChange([self] {
+    if (self) self->_panelMayHaveChanged();
+  });
   applyConfig();
   if (meterEnabled()) services.menuBar->show();
   const double now = services.uptime();
@@ -110,7 +113,7 @@ void MeterPlugin::start() {
     });
   }
   schedule();
-  logLine(meterEnabled() ? "Meter started (menu bar on)" : "Meter started (menu bar off)");
+  logLine(meterEnabled() ? "Meter started (panel on)" : "Meter started (panel off)");
 }
 
 void MeterPlugin::schedule() {
@@ -272,6 +275,17 @@ void MeterPlugin::applyConfig() {
 
 void MeterPlugin::flush() {
   io.sync([this] { services.store->sample(services.now(), metered()); });
+}
+
+engine::Map MeterPlugin::_tellPanel() {
+  panelTold = services.menuBar->canShowItem();
+  return {{meter_protocol::panel::available, *panelTold}};
+}
+
+// The App hears of a change only once it has asked: before that, its first question gets the news.
+void MeterPlugin::_panelMayHaveChanged() {
+  if (!panelTold || *panelTold == services.menuBar->canShowItem()) return;
+  channel.invokeMethod(meter_protocol::hostCall::panel, _tellPanel());
 }
 
 void MeterPlugin::command(const QString& name, int arg) {

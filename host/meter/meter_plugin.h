@@ -106,6 +106,9 @@ class MeterPlugin : public QObject {
   void _setMeterEnabled(bool on);
   void _writeConfig(const engine::Map& config);
   engine::Map _deviceInfo() const;
+  // Whether the desktop can show the item, as the App is told it; remembered as told.
+  engine::Map _tellPanel();
+  void _panelMayHaveChanged();
 
   static inline MeterPlugin* instance = nullptr;
 
@@ -122,6 +125,8 @@ class MeterPlugin : public QObject {
   double lastHotspotCheck = 0;
   bool displaysAsleep = false;
   bool sessionInactive = false;
+  // What the App was last told by "getPanel" or "panel"; nothing until it first asks.
+  std::optional<bool> panelTold;
   std::optional<engine::EventSink> liveSink;
   engine::MethodChannel channel;
   engine::EventChannel live;

@@ -204,6 +204,7 @@ void MeterPlugin::handle(const engine::MethodCall& call, MethodResult result) {
              },
              replyWith(r));
        }},
+      {m::getPanel, [](MeterPlugin& self, const Value&, const MethodResult& r) { r.success(self._tellPanel()); }},
   };
   if (const auto handler = handlers.find(call.method); handler != handlers.end())
     handler->second(*this, call.arguments, result);

@@ -19,6 +19,7 @@
 #include "tests/host/reply_shapes.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_counter_platform.h"
+#include "tests/support/value_printer.h"
 
 // The real host and the demo's fake answer the same calls: one table of calls with typical arguments
 // runs against both, so neither can lose or mistype an answer the App relies on.
@@ -94,19 +95,42 @@ const std::vector<ProtocolCall>& protocolCalls() {
       {m::checkForUpdates, {}, isBool},
       // Without a plan, its allowance of 0 alone.
       {m::getPlan, {}, [](const Value& v) { return v.isMap() && v["planBytes"].isInt(); }},
+      {m::getPanel,
+       {},
+       [](const Value& v) {
+         return hasKinds(v, {{meter_protocol::panel::available, &Value::isBool}});
+       }},
   };
   return calls;
+}
+
+// The real host's services on the fakes, at a fixed time.
+MeterPlugin::Services hostServices(FakeCounterPlatform& kernel, UsageStore& store, RecordingMenuBar& menuBar,
+                                   engine::PreferencesStore& prefs) {
+  MeterPlugin::Services services;
+  services.uptime = [&kernel] { return kernel.now; };
+  services.now = [] { return QDateTime(QDate(2024, 3, 9), QTime(12, 0)); };
+  services.readCounters = TrafficCounters::readMac;
+  services.store = &store;
+  services.menuBar = &menuBar;
+  services.prefs = &prefs;
+  return services;
+}
+
+MethodReply ask(const engine::MethodChannel& channel, const char* method, Value args = {}) {
+  std::optional<MethodReply> reply;
+  channel.invokeMethod(method, std::move(args), [&](MethodReply r) { reply = std::move(r); });
+  EXPECT_TRUE(runUntil([&] { return reply.has_value(); }, 2000)) << method;
+  return reply.value_or(MethodReply::error("timeout", method));
 }
 
 // Sends every call of the table from the App's end and checks each reply.
 void expectAnswersEveryCall(engine::BinaryMessenger& app) {
   const engine::MethodChannel channel(app, meter_protocol::methodChannel);
   for (const ProtocolCall& c : protocolCalls()) {
-    std::optional<MethodReply> reply;
-    channel.invokeMethod(c.method, c.args, [&](MethodReply r) { reply = std::move(r); });
-    ASSERT_TRUE(runUntil([&] { return reply.has_value(); }, 2000)) << c.method;
-    EXPECT_TRUE(reply->isSuccess()) << c.method << ": " << reply->code << " " << reply->message;
-    EXPECT_TRUE(c.rightShape(reply->value)) << c.method;
+    const MethodReply reply = ask(channel, c.method, c.args);
+    EXPECT_TRUE(reply.isSuccess()) << c.method << ": " << reply.code << " " << reply.message;
+    EXPECT_TRUE(c.rightShape(reply.value)) << c.method;
   }
 }
 
@@ -127,15 +151,8 @@ TEST(MeterProtocol, TheHostAnswersEveryCall) {
   UsageStore store(dir.filePath("usage.sqlite"));
   RecordingMenuBar menuBar;
   auto [host, app] = engine::BinaryMessenger::createPair();
-  MeterPlugin::Services services;
-  services.uptime = [&kernel] { return kernel.now; };
-  services.now = [] { return QDateTime(QDate(2024, 3, 9), QTime(12, 0)); };
-  services.readCounters = TrafficCounters::readMac;
-  services.store = &store;
-  services.menuBar = &menuBar;
-  services.prefs = &prefs;
   {
-    MeterPlugin meter(*host, std::move(services));
+    MeterPlugin meter(*host, hostServices(kernel, store, menuBar, prefs));
     meter.start();
     expectAnswersEveryCall(*app);
   }
@@ -143,6 +160,42 @@ TEST(MeterProtocol, TheHostAnswersEveryCall) {
     qunsetenv("TMPDIR");
   else
     qputenv("TMPDIR", tmp);
+}
+
+// Once the App has asked whether the panel can show the item, the host tells it of every change of
+// the answer, once per change; before that the App's first question gets the news.
+TEST(MeterProtocol, TheHostTellsTheAppOfEachChangeOfThePanelOnceItAsked) {
+  namespace panel = meter_protocol::panel;
+  QTemporaryDir dir;
+  FakeCounterPlatform kernel;
+  engine::PreferencesStore prefs(dir.filePath("host.json"));
+  UsageStore store(dir.filePath("usage.sqlite"));
+  RecordingMenuBar menuBar;
+  auto [host, app] = engine::BinaryMessenger::createPair();
+  MeterPlugin meter(*host, hostServices(kernel, store, menuBar, prefs));
+  meter.start();
+  const engine::MethodChannel channel(*app, meter_protocol::methodChannel);
+  std::vector<Value> told;
+  channel.setMethodCallHandler([&](const engine::MethodCall& call, engine::MethodResult result) {
+    if (call.method == meter_protocol::hostCall::panel) told.push_back(call.arguments);
+    result.success();
+  });
+  const auto panelChanges = [&](bool available) {
+    menuBar.panel = available;
+    ASSERT_TRUE(menuBar.panelChange);
+    menuBar.panelChange();
+    drainEvents();
+  };
+
+  panelChanges(false);
+  EXPECT_TRUE(told.empty()) << "the App has not asked yet";
+  EXPECT_EQ(ask(channel, meter_protocol::method::getPanel).value, Value(Map{{panel::available, false}}));
+  panelChanges(false);
+  EXPECT_TRUE(told.empty()) << "nothing changed";
+  panelChanges(true);
+  panelChanges(true);
+  panelChanges(false);
+  EXPECT_EQ(told, (std::vector<Value>{Map{{panel::available, true}}, Map{{panel::available, false}}}));
 }
 
 TEST(MeterProtocol, TheDemoFakeAnswersEveryCall) {

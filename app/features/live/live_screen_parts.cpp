@@ -302,7 +302,7 @@ MeterCard::MeterCard(QWidget* parent)
       titleText(new OneLineText({}, types().titleMedium.withWeight(QFont::Bold))),
       subtitle(wrappingText({}, types().bodySmall, QPalette::PlaceholderText)),
       toggle(new MeterSwitch) {
-  toggle->setAccessibleName(tr("Menu bar meter"));
+  toggle->setAccessibleName(tr("Panel meter"));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(titleText);
@@ -322,9 +322,9 @@ void MeterCard::setOn(bool on) {
   shownOn = on;
   shownAccent = accent;
   box->setOn(on);
-  titleText->setText(on ? tr("Menu bar meter is on") : tr("Menu bar meter is off"));
-  subtitle->setText(on ? tr("Live speed in the menu bar, still measuring with the window closed")
-                       : tr("Turn on to see live speed in your menu bar"));
+  titleText->setText(on ? tr("Panel meter is on") : tr("Panel meter is off"));
+  subtitle->setText(on ? tr("Live speed in the panel, still measuring with the window closed")
+                       : tr("Turn on to see live speed in your panel"));
   setBorderColor(on ? std::optional<QColor>(accent) : std::nullopt);
   toggle->setChecked(on);
 }

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotimer.h>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -139,6 +140,14 @@ ListRow* actionRow(const QString& icon, const QString& title, const QString& sub
 }
 
 }  // namespace
+
+QString noPanelNote(const QString& desktops) {
+  const bool gnome = desktops.split(QLatin1Char(':')).contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+  return QObject::tr("This desktop shows no panel item, so live speed shows only in this window.") + QLatin1Char(' ') +
+         (gnome ? QObject::tr("On GNOME, install and turn on the AppIndicator extension "
+                              "(package gnome-shell-extension-appindicator) to show it.")
+                : QObject::tr("A panel with a system tray or StatusNotifierItem support would show it."));
+}
 
 bool isCustomAccent(const QColor& accent) {
   return std::none_of(std::begin(accentPresets), std::end(accentPresets),
@@ -283,20 +292,20 @@ QWidget* SettingsScreen::_appearance() {
 
 QWidget* SettingsScreen::_menuBarMeter() {
   SettingsController& settings = read<SettingsController>(this);
-  meterRow =
-      new SwitchRow(tr("Show live speed in ") + MeterChannel::meterPlace, tr("Keeps measuring with the window closed"));
+  meterRow = new SwitchRow(tr("Show live speed in the ") + MeterChannel::meterPlace,
+                           tr("Keeps measuring with the window closed"));
   connect(meterRow, &SwitchRow::toggledByUser, this, [this](bool on) { ErrorHooks::spawn(_setMeter(on)); });
   auto* unit =
       new ChoiceTile(tr("Speed unit"), {{false, QStringLiteral("KB/s · MB/s")}, {true, QStringLiteral("Kbps · Mbps")}},
                      {}, [&settings](const QVariant& bits) { settings.setMeterBits(bits.toBool()); });
   auto* directions =
-      new ChoiceTile(tr("Menu bar shows"),
+      new ChoiceTile(tr("Panel shows"),
                      {{int(IconMode::total), tr("Download and upload")},
                       {int(IconMode::download), tr("Download only")},
                       {int(IconMode::upload), tr("Upload only")}},
                      {}, [&settings](const QVariant& mode) { settings.setIconMode(IconMode(mode.toInt())); });
   auto* style =
-      new ChoiceTile(tr("Menu bar style"),
+      new ChoiceTile(tr("Panel style"),
                      {{int(MenuBarStyle::oneLine), QStringLiteral("One line · ↓ 10 KB/s ↑ 5 KB/s")},
                       {int(MenuBarStyle::classic), tr("Two lines, small")},
                       {int(MenuBarStyle::colour), tr("Two lines, colour arrows")}},
@@ -304,6 +313,13 @@ QWidget* SettingsScreen::_menuBarMeter() {
   tiles << unit << directions << style;
   loginRow = new SwitchRow(tr("Open at login"), tr("Start measuring when you log in"));
   connect(loginRow, &SwitchRow::toggledByUser, this, [this](bool on) { ErrorHooks::spawn(_setLaunchAtLogin(on)); });
+
+  noPanel = wrappingText(noPanelNote(qEnvironmentVariable("XDG_CURRENT_DESKTOP")), types().bodySmall,
+                         QPalette::PlaceholderText);
+  noPanel->setObjectName(QStringLiteral("no-panel-note"));
+  noPanel->setContentsMargins(ListRow::kPadding.left(), 0, ListRow::kPadding.right(), ListRow::kPadding.bottom());
+  noPanel->setTextFormat(Qt::PlainText);
+  noPanel->setVisible(false);
 
   meterOptions = new QWidget;
   auto* details = new QVBoxLayout(meterOptions);
@@ -318,8 +334,9 @@ QWidget* SettingsScreen::_menuBarMeter() {
   rows->setContentsMargins(0, 4, 0, 4);
   rows->setSpacing(0);
   rows->addWidget(meterRow);
+  rows->addWidget(noPanel);
   rows->addWidget(meterOptions);
-  return section(tr("Menu bar meter"), {new GlassCard(body, {0, 0, 0, 0}, 20)});
+  return section(tr("Panel meter"), {new GlassCard(body, {0, 0, 0, 0}, 20)});
 }
 
 QWidget* SettingsScreen::_speedTest() {
@@ -399,6 +416,7 @@ void SettingsScreen::_refresh() {
     }
   }
   meterRow->setOn(settings.meterEnabled());
+  noPanel->setVisible(!settings.panelAvailable());
   _showMeterDetails(settings.meterEnabled());
   tiles[0]->setCurrent(settings.meterBits());
   tiles[1]->setCurrent(int(settings.iconMode()));

@@ -13,6 +13,7 @@
 
 class ChoiceTile;
 class MeterSwitch;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class Swatch;
@@ -30,6 +31,10 @@ inline constexpr AccentPreset accentPresets[] = {
 };
 // Whether `accent` is none of the presets.
 bool isCustomAccent(const QColor& accent);
+
+// The note under the panel switch on a desktop that shows no panel item, with what would show one.
+// `desktops` is XDG_CURRENT_DESKTOP: desktop names separated by colons.
+QString noPanelNote(const QString& desktops);
 
 // The theme's three-part control: "System", "Light", "Dark". The labels shrink to fit a third of the
 // width less room for an icon; when that keeps at least 80 % of the user's text size the segments show
@@ -87,7 +92,7 @@ class SwitchRow : public ListRow {
   MeterSwitch* control;
 };
 
-// The fifth page: every setting of the App, the menu-bar meter and launch at login, the update state,
+// The fifth page: every setting of the App, the panel meter and launch at login, the update state,
 // the licences, privacy links, the data resets and the support sections. All changes go through the
 // SettingsController, whose announcements redraw the page; the page itself keeps only whether the host
 // launches the App at login.
@@ -108,6 +113,8 @@ class SettingsScreen : public QWidget {
   SwitchRow* loginSwitch() const { return loginRow; }
   // The rows shown only while the meter is on.
   QWidget* meterDetails() const { return meterOptions; }
+  // The note shown while the desktop can show no panel item.
+  QLabel* panelNote() const { return noPanel; }
   QList<ChoiceTile*> choiceTiles() const { return tiles; }
   ListRow* row(const QString& title) const;
 
@@ -139,6 +146,7 @@ class SettingsScreen : public QWidget {
   ThemeSegments* themeSegments = nullptr;
   SwatchRow* swatches = nullptr;
   SwitchRow* meterRow = nullptr;
+  QLabel* noPanel = nullptr;
   QWidget* meterOptions = nullptr;
   DataPlanSection* dataPlan = nullptr;
   SwitchRow* loginRow = nullptr;

@@ -70,7 +70,7 @@ QStringList BugReport::headerLines(const SettingsController& settings, const Upd
     lines << QStringLiteral("Device: %1 · %2 %3").arg(text(device, "model"), systemName(), text(device, "macos"));
   lines << QStringLiteral("Network: ") + network;
   if (hostAnswered)
-    lines << QStringLiteral("Menu bar meter: %1 · open at login: %2")
+    lines << QStringLiteral("Panel meter: %1 · open at login: %2")
                  .arg(yesNo(device, "meterRunning"), yesNo(device, "launchAtLogin"));
   lines << settingsLine(settings);
   lines << QStringLiteral("Reported: ") + now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'000'"));

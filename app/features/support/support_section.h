@@ -26,7 +26,7 @@ class ShareDonateSection : public QWidget {
 
  public:
   static inline const QString shareText = QStringLiteral(
-      "I use Tavelin to see my internet speed live in the menu bar and run quick speed tests. Free, no ads. "
+      "I use Tavelin to see my internet speed live in the panel and run quick speed tests. Free, no ads. "
       "Get it here: ");
 
   explicit ShareDonateSection(QWidget* parent = nullptr);

@@ -135,8 +135,7 @@ UsagePeriodTable::UsagePeriodTable(QWidget* parent)
       secondHeading(new QLabel(headings)),
       rowsBox(new QWidget),
       rowsLayout(new QVBoxLayout(rowsBox)),
-      emptyText(
-          new QLabel(tr("No usage recorded in this period.\nKeep Tavelin running (it can stay in the menu bar)."))),
+      emptyText(new QLabel(tr("No usage recorded in this period.\nKeep Tavelin running (it can stay in the panel)."))),
       totalRow(nullptr) {
   setObjectName(QStringLiteral("usage-table"));
   count->setObjectName(QStringLiteral("usage-table-count"));

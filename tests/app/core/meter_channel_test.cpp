@@ -48,6 +48,7 @@ std::vector<Wrapper> wrappers() {
       {"nativeLogs", "getNativeLogs", [] { return Value(awaitTask(MeterChannel::nativeLogs())); }},
       {"hasMobileData", "hasMobileData", [] { return Value(awaitTask(MeterChannel::hasMobileData())); }},
       {"networkType", "getNetworkType", [] { return Value(awaitTask(MeterChannel::networkType())); }},
+      {"panelAvailable", "getPanel", [] { return Value(awaitTask(MeterChannel::panelAvailable())); }},
       {"shareText", "shareText", [] { return Value(awaitTask(MeterChannel::shareText("hi", QRectF(1, 2, 30, 40)))); }},
       {"shareImage", "shareImage",
        [] {
@@ -74,6 +75,7 @@ const std::map<std::string, Value>& fallbacks() {
       {"nativeLogs", ""},
       {"hasMobileData", false},
       {"networkType", "other"},
+      {"panelAvailable", true},  // no warning without an answer
       {"shareText", false},
       {"shareImage", false},
       {"updaterState", Value()},
@@ -119,6 +121,7 @@ TEST(MeterChannelCalls, EachWrapperSendsItsMethodAndArgumentsAndReturnsTheReply)
       {"nativeLogs", "one\ntwo", {}, "one\ntwo"},
       {"hasMobileData", true, {}, true},
       {"networkType", "wifi", {}, "wifi"},
+      {"panelAvailable", Map{{"available", false}}, {}, false},
       {"shareText", true,
        Map{{"text", "hi"}, {"subject", "Tavelin"}, {"title", "Share Tavelin"}, {"anchor", List{1.0, 2.0, 30.0, 40.0}}},
        true},
@@ -178,6 +181,10 @@ TEST(MeterChannelCalls, RepliesOfTheWrongKindGiveTheNeutralValue) {
   host.reply("getDeviceInfo", List{1, 2});
   host.reply("updaterState", "idle");
   EXPECT_FALSE(awaitTask(MeterChannel::isRunning()));
+  for (const Value& panel : {Value(false), Value(Map{{"available", "no"}}), Value(Map{{"shown", false}})}) {
+    host.reply("getPanel", panel);
+    EXPECT_TRUE(awaitTask(MeterChannel::panelAvailable()));
+  }
   EXPECT_EQ(awaitTask(MeterChannel::networkType()), "other");
   EXPECT_TRUE(awaitTask(MeterChannel::deviceInfo()).empty());
   EXPECT_FALSE(awaitTask(MeterChannel::updaterState()));
@@ -213,17 +220,20 @@ struct HostCalls : ::testing::Test {
   FakeHost host;
   std::vector<std::pair<QString, std::int64_t>> commands;
   std::vector<Map> configs, updates;
+  std::vector<bool> panels;
 
   void SetUp() override {
     MeterChannel::onCommand = [this](const QString& name, std::int64_t arg) { commands.emplace_back(name, arg); };
     MeterChannel::onConfig = [this](const Map& change) { configs.push_back(change); };
     MeterChannel::onUpdater = [this](const Map& state) { updates.push_back(state); };
+    MeterChannel::onPanel = [this](bool available) { panels.push_back(available); };
     MeterChannel::_listenToNative();
   }
   void TearDown() override {
     MeterChannel::onCommand = nullptr;
     MeterChannel::onConfig = nullptr;
     MeterChannel::onUpdater = nullptr;
+    MeterChannel::onPanel = nullptr;
   }
 
   void expectNullReply(const std::string& method, Value arguments = {}) {
@@ -242,20 +252,26 @@ TEST_F(HostCalls, EachCallReachesItsReceiverAndGetsANullReply) {
   expectNullReply("meterConfig", Map{{"menuBarStyle", "classic"}});
   expectNullReply("meterConfig", "not a map");
   expectNullReply("updater", Map{{"canCheck", true}});
+  expectNullReply("panel", Map{{"available", false}});
+  expectNullReply("panel", Map{{"available", 1}});
+  expectNullReply("panel", true);
   expectNullReply("somethingElse", Map{{"name", "runTest"}});
 
   EXPECT_EQ(commands, (std::vector<std::pair<QString, std::int64_t>>{{"page", 2}, {"runTest", 0}}));
   EXPECT_EQ(configs, (std::vector<Map>{Map{{"menuBarStyle", "classic"}}, Map{}}));
   EXPECT_EQ(updates, (std::vector<Map>{Map{{"canCheck", true}}}));
+  EXPECT_EQ(panels, std::vector<bool>{false}) << "a malformed call is dropped";
 }
 
 TEST_F(HostCalls, CallsWithoutAReceiverStillGetANullReply) {
   MeterChannel::onCommand = nullptr;
   MeterChannel::onConfig = nullptr;
   MeterChannel::onUpdater = nullptr;
+  MeterChannel::onPanel = nullptr;
   expectNullReply("command", Map{{"name", "runTest"}});
   expectNullReply("meterConfig", Map{{"unitBits", true}});
   expectNullReply("updater", Map{});
+  expectNullReply("panel", Map{{"available", true}});
   EXPECT_TRUE(commands.empty());
 }
 
@@ -365,7 +381,7 @@ TEST_F(LiveStreamTest, AListenerMayCancelAnotherWhileSamplesAreHandedOut) {
 TEST(MeterChannelFlags, TrayIsAlwaysShownAndTaskbarNever) {
   EXPECT_TRUE(MeterChannel::trayShown().value());
   EXPECT_FALSE(MeterChannel::taskbarShown().value());
-  EXPECT_EQ(MeterChannel::meterPlace, "menu bar");
+  EXPECT_EQ(MeterChannel::meterPlace, "panel");
 }
 
 TEST_F(LiveStreamTest, ListenersMoveToANewlyAttachedHost) {

@@ -52,8 +52,9 @@ TEST_F(SettingsTest, AnEmptyStoreGivesEveryDefaultWithoutTellingTheHost) {
   EXPECT_TRUE(settings.taskbarMeter());
   EXPECT_TRUE(settings.crashReports());
   EXPECT_EQ(settings._nativeConfig(), defaultConfig);
+  EXPECT_TRUE(settings.panelAvailable());
   drainEvents();
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.methods(), std::vector<std::string>{"getPanel"}) << "it only asks whether the panel shows";
   EXPECT_TRUE(engine::PreferencesStore(file).keys().empty());
 }
 
@@ -130,6 +131,7 @@ TEST_F(SettingsTest, LoadingRemovesTheObsoleteAmoledKey) {
 
 TEST_F(SettingsTest, SettersWriteThroughNotifyAndSyncTheHostWhenItShowsTheSetting) {
   SettingsController settings(preferences);
+  drainEvents();  // its question about the panel
   struct Row {
     const char* key;
     std::function<void()> set;
@@ -248,6 +250,8 @@ TEST_F(SettingsTest, OnboardingIsStoredWithoutNotifying) {
 
 TEST_F(SettingsTest, ChangesFromTheHostsMenuAreStoredAndNeverSentBack) {
   SettingsController settings(preferences);
+  drainEvents();  // its question about the panel
+  host.calls.clear();
   struct Row {
     Map change;
     MenuBarStyle style;
@@ -279,8 +283,47 @@ TEST_F(SettingsTest, ChangesFromTheHostsMenuAreStoredAndNeverSentBack) {
 }
 
 TEST_F(SettingsTest, AGoneControllerNoLongerReceivesTheHostsChanges) {
+  std::optional<engine::MethodResult> panelQuestion;
+  host.answers["getPanel"] = [&](const Value&, const engine::MethodResult& r) { panelQuestion = r; };
   { SettingsController settings(preferences); }
   auto reply = host.callApp("meterConfig", Map{{"menuBarStyle", "classic"}});
   ASSERT_TRUE(reply && reply->isSuccess());
   EXPECT_FALSE(preferences.contains("menuBarStyle"));
+  ASSERT_TRUE(panelQuestion);
+  panelQuestion->success(Map{{"available", false}});
+  reply = host.callApp("panel", Map{{"available", false}});
+  ASSERT_TRUE(reply && reply->isSuccess());
+}
+
+TEST_F(SettingsTest, TheHostsAnswerAboutThePanelIsTakenAndAnnounced) {
+  host.reply("getPanel", Map{{"available", false}});
+  SettingsController settings(preferences);
+  QSignalSpy changed(&settings, &SettingsController::changed);
+  ASSERT_TRUE(runUntil([&] { return !settings.panelAvailable(); }));
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_TRUE(engine::PreferencesStore(file).keys().empty()) << "reported by the host, never stored";
+}
+
+// The host's "panel" calls follow the question asked at start; each change is announced once, and news
+// that comes while the question is out wins over its older answer.
+TEST_F(SettingsTest, ThePanelFollowsTheHostsNewsEvenBeforeItsAnswer) {
+  std::optional<engine::MethodResult> question;
+  host.answers["getPanel"] = [&](const Value&, const engine::MethodResult& r) { question = r; };
+  SettingsController settings(preferences);
+  QSignalSpy changed(&settings, &SettingsController::changed);
+  ASSERT_TRUE(runUntil([&] { return question.has_value(); }));
+  EXPECT_TRUE(settings.panelAvailable()) << "until the host says otherwise";
+
+  ASSERT_TRUE(host.callApp("panel", Map{{"available", false}}));
+  EXPECT_FALSE(settings.panelAvailable());
+  question->success(Map{{"available", true}});
+  drainEvents();
+  EXPECT_FALSE(settings.panelAvailable()) << "the answer is older than the news";
+  EXPECT_EQ(changed.count(), 1);
+
+  host.callApp("panel", Map{{"available", false}});
+  EXPECT_EQ(changed.count(), 1) << "no change, no announcement";
+  host.callApp("panel", Map{{"available", true}});
+  EXPECT_TRUE(settings.panelAvailable());
+  EXPECT_EQ(changed.count(), 2);
 }

@@ -44,7 +44,7 @@ TEST(CloseOutcome, FollowsTheMeterAndItsTrayItem) {
            {true, false, true, CloseOutcome::quit},
            {true, false, false, CloseOutcome::quit},
            {true, true, true, CloseOutcome::trayOnly},
-           {true, true, false, CloseOutcome::minimize},
+           {true, true, false, CloseOutcome::background},
        })
     EXPECT_EQ(AppWindow::closeOutcome(c.exists, c.enabled, c.tray), c.outcome) << c.exists << c.enabled << c.tray;
 }
@@ -78,6 +78,33 @@ TEST_F(AppWindowTest, ClosingTheWindowLeavesTheTrayOrQuits) {
     window->showNormal();
     window->hide();
   }
+}
+
+// With no panel item to come back through, the window closes and Tavelin says once where it went;
+// where it cannot say so, the window is minimized instead and the next close tries again.
+TEST_F(AppWindowTest, ClosingWithNoPanelItemSaysOnceThatTavelinKeepsMeasuring) {
+  trayVisible = false;
+  int told = 0;
+  AppWindow::resetBackgroundNotice();
+  AppWindow::tellInBackground = [&told] { ++told; };
+  std::unique_ptr<AppDelegate> delegate(launch(false));
+  for (int close = 0; close < 2; ++close) {
+    AppWindow::show();
+    window->windowHandle()->close();
+    drainEvents();
+    EXPECT_FALSE(window->isVisible()) << close;
+    EXPECT_EQ(AppWindow::activationPolicy(), ActivationPolicy::accessory) << "keeps running after the close";
+  }
+  EXPECT_EQ(told, 1);
+
+  AppWindow::backgroundNoticeFailed();
+  EXPECT_TRUE(window->isMinimized());
+  EXPECT_EQ(AppWindow::activationPolicy(), ActivationPolicy::regular);
+  window->showNormal();
+  window->windowHandle()->close();
+  drainEvents();
+  EXPECT_EQ(told, 2);
+  AppWindow::tellInBackground = nullptr;
 }
 
 // Quitting closes the window even where a user's close would only minimize it; otherwise a quit

@@ -15,7 +15,7 @@ std::variant<DemoOptions, QString> parse(QStringList args) {
 
 TEST(DemoOptions, ReadsAScreenshotRequest) {
   const auto parsed = parse({"--shot", "/tmp/x.png", "--size", "420x760", "--theme", "dark", "--page", "4", "--wait-ms",
-                             "0", "--seed", "99", "--results", "5000"});
+                             "0", "--seed", "99", "--results", "5000", "--no-panel"});
   ASSERT_TRUE(std::holds_alternative<DemoOptions>(parsed)) << std::get<QString>(parsed).toStdString();
   const auto& o = std::get<DemoOptions>(parsed);
   EXPECT_EQ(o.shot, "/tmp/x.png");
@@ -25,7 +25,9 @@ TEST(DemoOptions, ReadsAScreenshotRequest) {
   EXPECT_EQ(o.waitMs, 0);
   EXPECT_EQ(o.seed, 99u);
   EXPECT_EQ(o.results, 5000);
+  EXPECT_TRUE(o.noPanel);
   EXPECT_EQ(std::get<DemoOptions>(parse({})).results, DemoOptions::defaultResults);
+  EXPECT_FALSE(std::get<DemoOptions>(parse({})).noPanel);
 
   // A screenshot does not follow the desktop unless told; an interactive run does.
   EXPECT_EQ(std::get<DemoOptions>(parse({"--shot", "a.png"})).theme, DemoTheme::light);
@@ -66,6 +68,7 @@ TEST(DemoOptions, RefusesWhatItCannotDoWithAReason) {
       {{"--run-test"}, "needs --test-server"},
       {{"--results", "-1"}, "--results is a number"},
       {{"--results", "100001"}, "--results is a number"},
+      {{"--no-panel=yes"}, "no-panel"},
       {{"--frobnicate"}, "frobnicate"},
       {{"extra"}, "unexpected argument"},
   };

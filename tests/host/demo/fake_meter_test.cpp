@@ -105,6 +105,11 @@ TEST_F(FakeMeterTest, AnswersEveryAppCallWithTheRightKind) {
          return hasKinds(v, {{"checked", &Value::isInt}});
        }},
       {"checkForUpdates", {}, isTrue},
+      {"getPanel",
+       {},
+       [](const Value& v) {
+         return v == Value(Map{{"available", true}});
+       }},
   };
   for (const MethodCase& c : cases) {
     // A fresh fake for each, so that "clearUsage" does not empty the history of later rows.
@@ -137,6 +142,12 @@ TEST_F(FakeMeterTest, RemembersWhatTheAppSet) {
   call("clearUsage");
   EXPECT_TRUE(call("getUsage", Map{{"from", "2024-03-01"}, {"to", "2024-03-09"}}).value.asList()->empty());
   EXPECT_EQ(call("getToday").value["wifiRx"].intOr(-1), 0);
+}
+
+// --no-panel: the App hears of a desktop without a panel item.
+TEST_F(FakeMeterTest, AnswersThatNoPanelItemCanShowWhenTold) {
+  meter->panelAvailable = false;
+  EXPECT_EQ(call("getPanel").value, Value(Map{{"available", false}}));
 }
 
 // Samples flow once a second only while the App listens; cancelling stops them.

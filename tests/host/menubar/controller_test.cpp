@@ -11,13 +11,16 @@
 #include "host/menubar/menu_bar_controller.h"
 #include "host/menubar/menu_bar_renderer.h"
 #include "host/meter/login_item.h"
+#include "tests/host/menubar/test_panel.h"
 
 namespace {
 
 // What a menu shows for a title: a doubled '&' is one literal '&'.
 QString shownText(const QAction* action) { return QString(action->text()).replace("&&", "&"); }
 
-qint64 iconKey(const MenuBarController& c) { return c.item->icon().cacheKey(); }
+const QSystemTrayIcon& tray(const MenuBarController& c) { return static_cast<TrayIconItem&>(*c.item).trayIcon(); }
+
+qint64 iconKey(const MenuBarController& c) { return tray(c).icon().cacheKey(); }
 
 QAction* find(QMenu* menu, const QString& title) {
   for (QAction* action : menu->actions()) {
@@ -29,8 +32,8 @@ QAction* find(QMenu* menu, const QString& title) {
 }
 
 QImage iconImage(const MenuBarController& c) {
-  const QList<QSize> sizes = c.item->icon().availableSizes();
-  return sizes.isEmpty() ? QImage() : c.item->icon().pixmap(sizes.first()).toImage();
+  const QList<QSize> sizes = tray(c).icon().availableSizes();
+  return sizes.isEmpty() ? QImage() : tray(c).icon().pixmap(sizes.first()).toImage();
 }
 
 class MenuBarControllerTest : public ::testing::Test {
@@ -43,7 +46,8 @@ class MenuBarControllerTest : public ::testing::Test {
     controller.refreshToday = [this] { ++refreshes; };
   }
 
-  MenuBarController controller;
+  TestPanel* panel = new TestPanel;
+  MenuBarController controller{std::unique_ptr<Panel>(panel)};
   double now = 1000;
   int refreshes = 0;
   std::vector<std::pair<QString, engine::Value>> changes;
@@ -64,7 +68,7 @@ TEST_F(MenuBarControllerTest, ShowDrawsZeroRatesAndNamesTheItem) {
   controller.update(5000, 5000);
   controller.show();
   ASSERT_TRUE(controller.item);
-  EXPECT_EQ(controller.item->toolTip(), "Tavelin");
+  EXPECT_EQ(tray(controller).toolTip(), "Tavelin");
   ASSERT_TRUE(controller.shown);
   EXPECT_EQ(controller.shown->style, MenuBarStyle::oneLine);
   EXPECT_EQ(controller.shown->down, "0");
@@ -72,10 +76,70 @@ TEST_F(MenuBarControllerTest, ShowDrawsZeroRatesAndNamesTheItem) {
   EXPECT_EQ(controller.shown->up, "0");
   EXPECT_EQ(controller.shown->upUnit, "KB/s");
   EXPECT_EQ(controller.shownLabel, "Download 0 kilobytes per second, upload 0 kilobytes per second");
-  EXPECT_FALSE(controller.item->icon().isNull());
-  EXPECT_EQ(controller.item->contextMenu(), controller.menu());
+  EXPECT_FALSE(tray(controller).icon().isNull());
+  EXPECT_EQ(tray(controller).contextMenu(), controller.menu());
   // Qt's offscreen platform has no tray, so the item is not on screen.
   EXPECT_FALSE(controller.isVisible());
+}
+
+// What panels with text show: the label (the same in every style), its guide and the tooltip, whose
+// last line follows today's usage as samples arrive.
+TEST_F(MenuBarControllerTest, TheViewCarriesTheLabelGuideAndTooltip) {
+  const QString fs(QChar(0x2007)), ps(QChar(0x2008));  // figure and punctuation spaces
+  struct Case {
+    MenuBarStyle style;
+    const char* mode;
+    bool bits;
+    double rx, tx;
+    QString label, guide, toolTip;
+  };
+  const double mb = 1024 * 1024;
+  const Case cases[] = {
+      {MenuBarStyle::oneLine, "total", false, 0, 0, "↓ " + fs + fs + ps + "0 KB/s ↑ " + fs + fs + ps + "0 KB/s",
+       "↓ " + ps + "999 MB/s ↑ " + ps + "999 MB/s", "Download: 0 KB/s\nUpload: 0 KB/s\nToday: 1.0 MB"},
+      {MenuBarStyle::classic, "total", false, 12.9 * mb, 1.2 * mb, "↓ " + fs + ps + "13 MB/s ↑ " + fs + "1.2 MB/s",
+       "↓ " + ps + "999 MB/s ↑ " + ps + "999 MB/s", "Download: 13 MB/s\nUpload: 1.2 MB/s\nToday: 1.0 MB"},
+      {MenuBarStyle::classic, "download", true, 650'000, 0, "↓ " + fs + "5.2 Mbps", "↓ " + ps + "999 Mbps",
+       "Download: 5.2 Mbps\nUpload: 0 Kbps\nToday: 1.0 MB"},
+      {MenuBarStyle::colour, "upload", false, 0, 999 * 1024, "↑ " + ps + "999 KB/s", "↑ " + ps + "999 MB/s",
+       "Download: 0 KB/s\nUpload: 999 KB/s\nToday: 1.0 MB"},
+      {MenuBarStyle::colour, "total", true, 2e9, 40, "↓ " + fs + ps + "16 Gbps ↑ " + fs + "0.3 Kbps",
+       "↓ " + ps + "999 Mbps ↑ " + ps + "999 Mbps", "Download: 16 Gbps\nUpload: 0.3 Kbps\nToday: 1.0 MB"},
+  };
+  controller.show();
+  controller.showToday({1'048'576, 0, 0, 0});
+  for (const Case& c : cases) {
+    controller.style = c.style;
+    controller.mode = c.mode;
+    controller.bits = c.bits;
+    controller.update(c.rx, c.tx);
+    const PanelView& view = panel->item->views.back();
+    EXPECT_EQ(view.label, c.label) << c.mode << c.rx;
+    EXPECT_EQ(view.labelGuide, c.guide) << c.mode;
+    EXPECT_EQ(view.toolTip, c.toolTip) << c.mode << c.rx;
+    EXPECT_EQ(view.look, *controller.shown);
+    EXPECT_EQ(view.spoken, controller.shownLabel);
+  }
+  controller.showToday({1'048'576, 0, 3LL << 30, 0});
+  EXPECT_TRUE(panel->item->views.back().toolTip.endsWith("Today: 3.00 GB"));
+}
+
+// Whether the desktop shows items at all reaches the meter service as it changes, whether or not
+// an item exists; the item's own clicks open the window or Data Usage.
+TEST_F(MenuBarControllerTest, FollowsThePanelAndTheItemsRequests) {
+  int panelChanges = 0;
+  controller.onPanelChange = [&] { ++panelChanges; };
+  EXPECT_FALSE(controller.canShowItem());
+  panel->setShowsItems(true);
+  EXPECT_TRUE(controller.canShowItem());
+  EXPECT_EQ(panelChanges, 1);
+  controller.show();
+  emit panel->item->visibilityChanged();
+  EXPECT_EQ(panelChanges, 2);
+  emit panel->item->openWindowRequested();
+  EXPECT_EQ(opened, 1);
+  emit panel->item->messageClicked();
+  EXPECT_EQ(commands, (std::vector<std::pair<QString, int>>{{"page", 2}}));
 }
 
 TEST_F(MenuBarControllerTest, DrawsOnlyWhenTheLookChanges) {
@@ -151,7 +215,7 @@ TEST_F(MenuBarControllerTest, MenuHasItsItemsInOrder) {
       {"Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), true},
       {"Check for Updates…", {}, true},
       {"-", {}, true},
-      {"Menu Bar Style", {}, true},
+      {"Panel Style", {}, true},
       {"Open at Login", {}, true},
       {"-", {}, true},
       {"Quit Tavelin", QKeySequence(Qt::CTRL | Qt::Key_Q), true},

@@ -26,16 +26,14 @@ TEST(MenuBarTray, ShowsInTheTrayWithItsSpokenLabelAndLeavesOnHide) {
   MenuBarController controller;
   EXPECT_FALSE(controller.isVisible());
   controller.show();
-  EXPECT_TRUE(runUntil([&] { return controller.isVisible() && !controller.item->geometry().isEmpty(); }));
+  EXPECT_TRUE(runUntil([&] { return controller.isVisible() && controller.item->height() > 0; }));
   // The tray embeds the icon's widget and gives it the tray's height (less a small border) in its own
   // time; the item names the widget once it shows and follows the height at once.
   const int traySetting = qEnvironmentVariableIsSet("TRAY_HEIGHT") ? qEnvironmentVariableIntValue("TRAY_HEIGHT") : 22;
   ASSERT_TRUE(runUntil(
-      [&] {
-        return trayWidget() && trayWidget()->isVisible() && controller.item->geometry().height() > traySetting * 3 / 4;
-      },
+      [&] { return trayWidget() && trayWidget()->isVisible() && controller.item->height() > traySetting * 3 / 4; },
       10000))
-      << "the XEmbed icon widget, " << controller.item->geometry().height() << " high in a tray of " << traySetting;
+      << "the XEmbed icon widget, " << controller.item->height() << " high in a tray of " << traySetting;
   QWidget* icon = trayWidget();
   EXPECT_EQ(icon->accessibleName(), "Download 0 kilobytes per second, upload 0 kilobytes per second");
   controller.update(650'000, 1024);
@@ -43,20 +41,17 @@ TEST(MenuBarTray, ShowsInTheTrayWithItsSpokenLabelAndLeavesOnHide) {
 
   // The image follows the tray's height, 22 points being scale 1, and the tray gives the icon the
   // image's width at that height rather than a square.
-  const int trayHeight = controller.item->geometry().height();
+  const int trayHeight = controller.item->height();
   EXPECT_DOUBLE_EQ(controller.shown->scale, std::max(1.0, trayHeight / 22.0));
   if (qEnvironmentVariableIntValue("TRAY_HEIGHT") >= 44) {
     EXPECT_GT(controller.shown->scale, 1.5);
   }
-  EXPECT_EQ(controller.item->icon().availableSizes().value(0).height(),
-            static_cast<int>(std::ceil(controller.shown->scale * 22)));
   // The tray takes the widget's new width when it gets round to it.
-  EXPECT_TRUE(
-      runUntil([&] { return controller.item->geometry().width() >= controller.shown->width * trayHeight / 22; }, 10000))
-      << controller.item->geometry().width() << " < " << controller.shown->width * trayHeight / 22;
+  EXPECT_TRUE(runUntil([&] { return trayWidget()->width() >= controller.shown->width * trayHeight / 22; }, 10000))
+      << trayWidget()->width() << " < " << controller.shown->width * trayHeight / 22;
 
   // For a person to look at: the item as the tray shows it.
-  const QRect area = controller.item->geometry().adjusted(-40, -4, 40, 4);
+  const QRect area = QRect(trayWidget()->mapToGlobal(QPoint(0, 0)), trayWidget()->size()).adjusted(-40, -4, 40, 4);
   QApplication::primaryScreen()
       ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
       .save(QStringLiteral("tray-%1.png").arg(trayHeight));

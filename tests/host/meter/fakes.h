@@ -11,6 +11,7 @@
 class RecordingMenuBar : public MeterMenuBar {
  public:
   bool visible = false;
+  bool panel = true;  // what `canShowItem` answers
   std::vector<std::pair<double, double>> updates;
   bool unitBits = false;
   QString iconMode = "total", menuBarStyle = "oneLine";
@@ -19,10 +20,12 @@ class RecordingMenuBar : public MeterMenuBar {
   std::vector<std::optional<PlanStatus>> plans;  // each `showPlan`
   std::function<void()> todayRefresh;
   std::function<void(const QString&, const engine::Value&)> onChange;
+  std::function<void()> panelChange;
 
   void show() override { visible = true; }
   void hide() override { visible = false; }
   bool isVisible() const override { return visible; }
+  bool canShowItem() const override { return panel; }
   void update(double rx, double tx) override { updates.emplace_back(rx, tx); }
   std::pair<double, double> last() const override { return updates.empty() ? std::pair{0.0, 0.0} : updates.back(); }
   void setBits(bool b) override { unitBits = b; }
@@ -36,6 +39,7 @@ class RecordingMenuBar : public MeterMenuBar {
   void showPlan(const std::optional<PlanStatus>& status) override { plans.push_back(status); }
   void setTodayRefresh(std::function<void()> r) override { todayRefresh = std::move(r); }
   void setOnChange(std::function<void(const QString&, const engine::Value&)> c) override { onChange = std::move(c); }
+  void setOnPanelChange(std::function<void()> c) override { panelChange = std::move(c); }
 };
 
 // A network path the test sets; reports go through the monitor's queue like the real ones.

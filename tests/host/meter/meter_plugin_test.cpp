@@ -394,7 +394,7 @@ TEST_F(Meter, DeviceInfoAndNativeLogs) {
   EXPECT_TRUE(info.value["appBuild"].isInt());
   EXPECT_EQ(info.value["meterRunning"], Value(true));
   EXPECT_EQ(info.value["launchAtLogin"], Value(false));
-  EXPECT_TRUE(call("getNativeLogs").value.toQString().contains("Meter started (menu bar on)"));
+  EXPECT_TRUE(call("getNativeLogs").value.toQString().contains("Meter started (panel on)"));
 }
 
 }  // namespace

@@ -223,12 +223,12 @@ TEST_F(LiveScreenTest, TheGraphShowsBothHistoriesAndDescribesTheCurrentRates) {
 
 TEST_F(LiveScreenTest, TurningTheSwitchOffShowsItAtOnceStopsTheMeterThenRefreshesToday) {
   open(kNarrow);
-  ASSERT_EQ(meter()->title(), QStringLiteral("Menu bar meter is on"));
+  ASSERT_EQ(meter()->title(), QStringLiteral("Panel meter is on"));
   ASSERT_TRUE(meter()->meterSwitch()->isChecked());
   host.calls.clear();
 
   meter()->meterSwitch()->click();
-  EXPECT_EQ(meter()->title(), QStringLiteral("Menu bar meter is off"));
+  EXPECT_EQ(meter()->title(), QStringLiteral("Panel meter is off"));
   EXPECT_FALSE(meter()->meterSwitch()->isChecked());
   EXPECT_FALSE(settings->meterEnabled());
   ASSERT_TRUE(runUntil([&] { return count("getToday") >= 1; }));

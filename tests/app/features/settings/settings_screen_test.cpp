@@ -6,6 +6,7 @@
 #include <QAccessibleValueInterface>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,24 @@ TEST(UpdateTexts, TheTimeSinceTheLastCheckReadsNaturally) {
     const std::optional<QDateTime> last =
         c.secondsAgo ? std::optional<QDateTime>(kNow.addSecs(-*c.secondsAgo)) : std::nullopt;
     EXPECT_EQ(timeSinceCheck(last, kNow), QString::fromUtf8(c.text));
+  }
+}
+
+TEST(NoPanelNote, NamesWhatWouldShowTheItemOnThisDesktop) {
+  const QString gnome = QStringLiteral("gnome-shell-extension-appindicator");
+  const QString tray = QStringLiteral("system tray");
+  struct Case {
+    const char* desktops;
+    const QString& names;
+  };
+  for (const Case& c : {Case{"GNOME", gnome}, Case{"ubuntu:GNOME", gnome}, Case{"GNOME-Classic:gnome", gnome},
+                        Case{"GNOME-Flashback", tray}, Case{"KDE", tray}, Case{"sway", tray}, Case{"", tray},
+                        Case{"XFCE:GNOMEish", tray}}) {
+    SCOPED_TRACE(c.desktops);
+    const QString note = noPanelNote(QString::fromUtf8(c.desktops));
+    EXPECT_TRUE(note.startsWith(QStringLiteral("This desktop shows no panel item")));
+    EXPECT_TRUE(note.contains(c.names));
+    EXPECT_FALSE(note.contains(&c.names == &gnome ? tray : gnome));
   }
 }
 
@@ -231,7 +250,7 @@ TEST_F(SettingsScreenTest, TheMeterSwitchOpensAndClosesItsRows) {
   open();
   ASSERT_TRUE(screen->meterSwitch()->isOn());
   EXPECT_TRUE(screen->meterDetails()->isVisible());
-  EXPECT_EQ(screen->meterSwitch()->title(), QStringLiteral("Show live speed in menu bar"));
+  EXPECT_EQ(screen->meterSwitch()->title(), QStringLiteral("Show live speed in the panel"));
   EXPECT_EQ(screen->loginSwitch()->subtitle(), QStringLiteral("Start measuring when you log in"));
   EXPECT_TRUE(screen->loginSwitch()->isOn());
 
@@ -247,6 +266,30 @@ TEST_F(SettingsScreenTest, TheMeterSwitchOpensAndClosesItsRows) {
   ASSERT_TRUE(runUntil([&] { return screen->meterDetails()->maximumHeight() == QWIDGETSIZE_MAX; }));
   EXPECT_GT(screen->meterDetails()->height(), 0);
   EXPECT_EQ(tile(QStringLiteral("Speed unit"))->subtitle(), QStringLiteral("Kbps · Mbps"));
+}
+
+// The note comes and goes with the host's news, without a new screen, and a screen reader reads it.
+TEST_F(SettingsScreenTest, TheNoPanelNoteFollowsTheHost) {
+  open();
+  QLabel* note = screen->panelNote();
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());
+
+  const int detailsTop = screen->meterDetails()->y();
+  ASSERT_TRUE(host.callApp("panel", Map{{"available", false}}));
+  EXPECT_TRUE(note->isVisible());
+  ASSERT_TRUE(runUntil([&] { return screen->meterDetails()->y() > detailsTop; })) << "room made under the switch";
+  EXPECT_EQ(note->y(), detailsTop);
+  EXPECT_EQ(note->height(), note->heightForWidth(note->width()));
+  EXPECT_TRUE(note->wordWrap());
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(note);
+  ASSERT_NE(access, nullptr);
+  EXPECT_EQ(access->text(QAccessible::Name), noPanelNote(qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
+  EXPECT_FALSE(access->state().invisible);
+
+  ASSERT_TRUE(host.callApp("panel", Map{{"available", true}}));
+  EXPECT_FALSE(note->isVisible());
+  EXPECT_TRUE(runUntil([&] { return screen->meterDetails()->y() == detailsTop; }));
 }
 
 TEST(AllowanceInput, ReadsTheAmountOrSaysWhatIsWrong) {
@@ -361,7 +404,7 @@ TEST_F(SettingsScreenTest, TheCustomSwatchAppliesOnlyAPickedColour) {
 
 TEST_F(SettingsScreenTest, ATileOpensASheetThatTheKeyboardDrives) {
   open();
-  ChoiceTile* style = tile(QStringLiteral("Menu bar style"));
+  ChoiceTile* style = tile(QStringLiteral("Panel style"));
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(style->subtitle(), QStringLiteral("One line · ↓ 10 KB/s ↑ 5 KB/s"));
   style->setFocus();
@@ -389,9 +432,9 @@ TEST_F(SettingsScreenTest, ATileOpensASheetThatTheKeyboardDrives) {
 TEST_F(SettingsScreenTest, AChangeMadeInTheTrayMenuShowsOnTheOpenPage) {
   open();
   host.callApp("meterConfig", Map{{"menuBarStyle", "classic"}});
-  EXPECT_EQ(tile(QStringLiteral("Menu bar style"))->subtitle(), QStringLiteral("Two lines, small"));
+  EXPECT_EQ(tile(QStringLiteral("Panel style"))->subtitle(), QStringLiteral("Two lines, small"));
   host.callApp("meterConfig", Map{{"iconMode", "upload"}});
-  EXPECT_EQ(tile(QStringLiteral("Menu bar shows"))->subtitle(), QStringLiteral("Upload only"));
+  EXPECT_EQ(tile(QStringLiteral("Panel shows"))->subtitle(), QStringLiteral("Upload only"));
   host.callApp("meterConfig", Map{{"unitBits", true}});
   EXPECT_EQ(tile(QStringLiteral("Speed unit"))->subtitle(), QStringLiteral("Kbps · Mbps"));
 }
@@ -462,11 +505,11 @@ TEST_F(SettingsScreenTest, TheLogViewerCopiesOnlyOnceTheReportIsCollected) {
   EXPECT_FALSE(viewer->copyButton()->isEnabled());
   viewer->copyLogs();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-  heldLogs.front().success("12-16 09:00:00.000 Meter started (menu bar on)");
+  heldLogs.front().success("12-16 09:00:00.000 Meter started (panel on)");
   ASSERT_TRUE(runUntil([&] { return viewer->report().has_value(); }));
   EXPECT_TRUE(viewer->copyButton()->isEnabled());
   viewer->copyButton()->click();
-  EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("Meter started (menu bar on)")));
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("Meter started (panel on)")));
   EXPECT_EQ(message(), QStringLiteral("Logs copied"));
   viewer->backButton()->click();
   ASSERT_TRUE(runUntil([&] { return PushedPage::pages(screen).isEmpty(); }));

@@ -102,7 +102,7 @@ TEST_F(BugReportTest, TheHeaderNamesTheAppTheMachineAndTheSettings) {
                                   {"meterRunning", true},
                                   {"launchAtLogin", false}});
   host.reply("getNetworkType", "wifi");
-  host.reply("getNativeLogs", "12-16 09:00:00.000 Meter started (menu bar on)\n\n   \n12-16 09:00:05.000 Left\n");
+  host.reply("getNativeLogs", "12-16 09:00:00.000 Meter started (panel on)\n\n   \n12-16 09:00:05.000 Left\n");
   const BugReport report = awaitTask(BugReport::collect(settings, updates));
   ASSERT_EQ(report.header.size(), 6);
   EXPECT_EQ(report.header[0], QStringLiteral("App: Tavelin 1.3.0 (build 7)"));
@@ -110,12 +110,12 @@ TEST_F(BugReportTest, TheHeaderNamesTheAppTheMachineAndTheSettings) {
   EXPECT_TRUE(report.header[1].endsWith(QStringLiteral(" 12.8.0")));
   EXPECT_FALSE(report.header[1].contains(QStringLiteral("macOS")));
   EXPECT_EQ(report.header[2], QStringLiteral("Network: wifi"));
-  EXPECT_EQ(report.header[3], QStringLiteral("Menu bar meter: yes · open at login: no"));
+  EXPECT_EQ(report.header[3], QStringLiteral("Panel meter: yes · open at login: no"));
   EXPECT_EQ(report.header[4], QStringLiteral("Settings: theme system · accent #FF6D00 · notification classic · icon "
                                              "total · test 10s · units bytes/mbps"));
   EXPECT_TRUE(report.header[5].startsWith(QStringLiteral("Reported: ")));
   EXPECT_EQ(report.nativeLines,
-            (QStringList{"12-16 09:00:00.000 Meter started (menu bar on)", "12-16 09:00:05.000 Left"}));
+            (QStringList{"12-16 09:00:00.000 Meter started (panel on)", "12-16 09:00:05.000 Left"}));
 }
 
 TEST_F(BugReportTest, WithoutAHostTheReportLeavesOutTheMachine) {
