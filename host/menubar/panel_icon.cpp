@@ -293,6 +293,43 @@ void drawOne(QPainter& p, const MenuBarLook& look, const Palette& colours, int s
 
 }  // namespace
 
+namespace {
+
+// A panel does not say its colour, and the palette's text colour is only a guess at it (a dark bar
+// under a light desktop theme is common). Ink that matches the panel reads as it is; ink that does not
+// is set off by a thin halo of the opposite lightness, invisible where the ink does match.
+QColor haloFor(const QColor& text) {
+  QColor halo = text.lightness() < 128 ? QColor(255, 255, 255) : QColor(0, 0, 0);
+  halo.setAlphaF(0.9f);
+  return halo;
+}
+
+// `drawn` (premultiplied) over its own outline one pixel wide in `halo`: each pixel of the outline
+// is as opaque as the most opaque pixel of `drawn` around it.
+QImage withHalo(const QImage& drawn, const QColor& halo) {
+  const int w = drawn.width();
+  const int h = drawn.height();
+  const QRgb colour = halo.rgb();
+  const int opacity = halo.alpha();
+  QImage out(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y) {
+    const auto* above = reinterpret_cast<const QRgb*>(drawn.constScanLine(std::max(y - 1, 0)));
+    const auto* here = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+    const auto* below = reinterpret_cast<const QRgb*>(drawn.constScanLine(std::min(y + 1, h - 1)));
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      int cover = 0;
+      for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx)
+        cover = std::max({cover, qAlpha(above[nx]), qAlpha(here[nx]), qAlpha(below[nx])});
+      row[x] = qPremultiply((colour & 0xFFFFFF) | (QRgb(cover * opacity / 255) << 24));
+    }
+  }
+  QPainter(&out).drawImage(0, 0, drawn);
+  return out;
+}
+
+}  // namespace
+
 QImage image(const MenuBarLook& look, QRgb ink, int pixels) {
   if (pixels <= 0) return {};
   QImage canvas(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -306,7 +343,7 @@ QImage image(const MenuBarLook& look, QRgb ink, int pixels) {
     else
       drawBoth(p, look, colours, pixels);
   }
-  return canvas.convertToFormat(QImage::Format_ARGB32);
+  return withHalo(canvas, haloFor(palette(look, ink).text)).convertToFormat(QImage::Format_ARGB32);
 }
 
 }  // namespace PanelIcon

@@ -123,12 +123,9 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierWatch&
   registerSniTypes();
   adaptor = new StatusNotifierAdaptor(*this);
   this->bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors);
-  for (int change = 0; change < changeCount; ++change) {
-    QTimer& timer = pacing[change].pending;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, [this, change] { _send(Change(change)); });
-  }
+  pacing.setSingleShot(true);
+  pacing.setTimerType(Qt::PreciseTimer);
+  connect(&pacing, &QTimer::timeout, this, &StatusNotifierItem::_sendPending);
   connect(&watch, &StatusNotifierWatch::watcherAppeared, this, &StatusNotifierItem::_register);
   connect(&watch, &StatusNotifierWatch::changed, this, [this] {
     if (this->watch.hasWatcher()) return;
@@ -152,10 +149,10 @@ void StatusNotifierItem::show(const PanelView& next) {
     icon = std::move(drawn);
   }
   const bool toolTipChanged = next.toolTip != last.toolTip;
+  const bool labelChanged = next.label != last.label || next.labelGuide != last.labelGuide;
   // The tooltip is also the icon's accessible description.
-  if (iconChanged || toolTipChanged) _announce(iconChange);
-  if (toolTipChanged) _announce(toolTipChange);
-  if (next.label != last.label || next.labelGuide != last.labelGuide) _announce(labelChange);
+  _announce((iconChanged || toolTipChanged ? iconChange : 0u) | (toolTipChanged ? toolTipChange : 0u) |
+            (labelChanged ? labelChange : 0u));
 }
 
 bool StatusNotifierItem::isRegistered() const { return registered; }
@@ -194,30 +191,22 @@ void StatusNotifierItem::_setRegistered(bool value) {
   emit registeredChanged();
 }
 
-void StatusNotifierItem::_announce(Change change) {
-  Pacing& paced = pacing[change];
-  // A sending still to come reads the properties then, with this change in them.
-  if (paced.pending.isActive()) return;
-  if (paced.last.isValid() && paced.last.elapsed() < minimumGapMs)
-    return paced.pending.start(minimumGapMs - int(paced.last.elapsed()));
-  _send(change);
+void StatusNotifierItem::_announce(unsigned changes) {
+  if (!changes) return;
+  pending |= changes;
+  // A sending still to come reads the properties then, with these changes in them.
+  if (pacing.isActive()) return;
+  if (lastSent.isValid() && lastSent.elapsed() < minimumGapMs)
+    return pacing.start(minimumGapMs - int(lastSent.elapsed()));
+  _sendPending();
 }
 
-void StatusNotifierItem::_send(Change change) {
-  pacing[change].last.start();
-  switch (change) {
-    case iconChange:
-      emit adaptor->NewIcon();
-      break;
-    case toolTipChange:
-      emit adaptor->NewToolTip();
-      break;
-    case labelChange:
-      emit adaptor->XAyatanaNewLabel(view.label, view.labelGuide);
-      break;
-    case changeCount:
-      break;
-  }
+void StatusNotifierItem::_sendPending() {
+  lastSent.start();
+  const unsigned changes = std::exchange(pending, 0u);
+  if (changes & iconChange) emit adaptor->NewIcon();
+  if (changes & toolTipChange) emit adaptor->NewToolTip();
+  if (changes & labelChange) emit adaptor->XAyatanaNewLabel(view.label, view.labelGuide);
 }
 
 #include "status_notifier_item.moc"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QObject>
@@ -46,18 +44,14 @@ class StatusNotifierItem : public QObject {
  private:
   friend class StatusNotifierAdaptor;
 
-  // The change signals, each paced on its own.
-  enum Change { iconChange, toolTipChange, labelChange, changeCount };
-  struct Pacing {
-    QElapsedTimer last;  // the last sending
-    QTimer pending;      // the one sending still to come
-  };
+  // The change signals, as bits of what is still to be sent.
+  enum Change : unsigned { iconChange = 1, toolTipChange = 2, labelChange = 4 };
 
   void _requestName();
   void _register();
   void _setRegistered(bool value);
-  void _announce(Change change);
-  void _send(Change change);
+  void _announce(unsigned changes);
+  void _sendPending();
 
   QDBusConnection bus;
   StatusNotifierWatch& watch;
@@ -69,5 +63,9 @@ class StatusNotifierItem : public QObject {
   bool nameSettled = false;  // the name was granted, or refused and the unique name stands in
   bool registered = false;
   int attempt = 0;  // numbers the registrations, so that only the latest answer counts
-  std::array<Pacing, changeCount> pacing;
+  // Changes go out together, at most once a second: hosts read the item once for signals that come
+  // together (Plasma waits 10 ms for more), and one timer wakes the program once at most.
+  unsigned pending = 0;
+  QElapsedTimer lastSent;
+  QTimer pacing;
 };

@@ -37,6 +37,11 @@ MenuBarLook iconLook(MenuBarStyle style, const QString& mode, const QString& dow
 bool inked(QRgb pixel) { return qAlpha(pixel) > 32; }
 bool sameColour(QRgb pixel, const QColor& colour) { return (pixel & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF); }
 
+// Within rounding of an edge's blend.
+bool near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+}
+
 int inkedRows(const QImage& image) {
   int rows = 0;
   for (int y = 0; y < image.height(); ++y) {
@@ -77,7 +82,9 @@ TEST(PanelIcon, EverySizeIsAnArgbSquareAtLeastHalfCoveredByInk) {
         }
 }
 
-TEST(PanelIcon, TemplateStylesDrawInTheInkAloneOnATransparentGround) {
+// Whatever is opaque is the ink; around it only a translucent halo of the opposite lightness, which
+// sets the ink off on a panel of the ink's own lightness.
+TEST(PanelIcon, TemplateStylesDrawInTheInkWithATranslucentHaloOfTheOppositeLightness) {
   for (const QRgb ink : {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(0x3D, 0xAE, 0xE9)})
     for (const MenuBarStyle style : {MenuBarStyle::classic, MenuBarStyle::oneLine})
       for (const QString& mode : iconModes)
@@ -85,18 +92,23 @@ TEST(PanelIcon, TemplateStylesDrawInTheInkAloneOnATransparentGround) {
           const MenuBarLook l = iconLook(style, mode, "1.2", "Mbps", "980", "Kbps");
           SCOPED_TRACE(describe(l, size) + " ink " + QColor(ink).name().toStdString());
           const QImage icon = PanelIcon::image(l, ink, size);
-          int solid = 0, clear = 0, foreign = 0;
+          const bool darkInk = QColor(ink).lightness() < 128;
+          int solid = 0, foreign = 0, halo = 0, wrongHalo = 0;
           for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
-              const QRgb pixel = icon.pixel(x, y);
-              clear += qAlpha(pixel) == 0 ? 1 : 0;
-              if (qAlpha(pixel) != 255) continue;
-              ++solid;
-              foreign += sameColour(pixel, QColor(ink)) ? 0 : 1;
+              const QColor pixel = QColor::fromRgba(icon.pixel(x, y));
+              if (pixel.alpha() == 255) {
+                ++solid;
+                foreign += near(pixel, QColor(ink)) ? 0 : 1;
+              } else if (pixel.alpha() > 0 && pixel.alpha() <= 204 && !near(pixel, QColor(ink))) {
+                ++halo;
+                wrongHalo += (pixel.lightness() > QColor(ink).lightness()) == darkInk ? 0 : 1;
+              }
             }
           EXPECT_GT(solid, 0);
           EXPECT_EQ(foreign, 0);
-          EXPECT_GT(4 * clear, size * size);
+          EXPECT_GT(halo, 0);
+          EXPECT_EQ(wrongHalo, 0);
         }
 }
 
@@ -122,8 +134,8 @@ TEST(PanelIcon, ColourStyleDrawsEachDirectionInItsColour) {
     }
 }
 
-// The colour style on a light panel draws its text in black and its arrows in colour, so a number
-// too long for its row shows as black reaching into the arrow's columns. Every size from 22 pixels
+// The colour style on a light panel draws its text in near-black and its arrows in colour, so a
+// number too long for its row shows as dark pixels reaching into the arrow's columns. Every size from 22 pixels
 // has arrows; the text of smaller ones takes the arrows' colour and is not checked.
 TEST(PanelIcon, LongNumbersStayBesideTheArrowsAndInsideTheSquare) {
   int checked = 0;
@@ -138,10 +150,11 @@ TEST(PanelIcon, LongNumbersStayBesideTheArrowsAndInsideTheSquare) {
           for (int x = 0; x < size; ++x) {
             const QRgb pixel = icon.pixel(x, y);
             if (!inked(pixel)) continue;
-            if (sameColour(pixel, Qt::black)) {
+            const QColor colour = QColor::fromRgba(pixel);
+            if (colour.lightness() < 100 && colour.hsvSaturation() < 60) {  // the near-black text
               textLeft = std::min(textLeft, x);
               textRight = std::max(textRight, x);
-            } else {
+            } else if (colour.hsvSaturation() > 100) {  // not the grey of the halo
               arrowRight = std::max(arrowRight, x);
             }
           }

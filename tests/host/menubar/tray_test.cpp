@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include "host/menubar/linux/panel_item.h"
 #include "host/menubar/menu_bar_controller.h"
 #include "tests/support/event_loop.h"
 
@@ -27,6 +28,9 @@ TEST(MenuBarTray, ShowsInTheTrayWithItsSpokenLabelAndLeavesOnHide) {
   EXPECT_FALSE(controller.isVisible());
   controller.show();
   EXPECT_TRUE(runUntil([&] { return controller.isVisible() && controller.item->height() > 0; }));
+  // An X11 session whose bus has no StatusNotifierWatcher: the XEmbed icon, and the desktop shows it.
+  EXPECT_EQ(static_cast<PanelItem&>(*controller.item).form(), PanelItem::Form::trayIcon);
+  EXPECT_TRUE(controller.canShowItem());
   // The tray embeds the icon's widget and gives it the tray's height (less a small border) in its own
   // time; the item names the widget once it shows and follows the height at once.
   const int traySetting = qEnvironmentVariableIsSet("TRAY_HEIGHT") ? qEnvironmentVariableIntValue("TRAY_HEIGHT") : 22;

@@ -472,7 +472,8 @@ TEST_F(StatusNotifierTest, AnnouncesOnlyWhatChanged) {
   }
 }
 
-// Changes that come faster than once a second give one more signal a second after the last.
+// Changes that come faster than once a second go out together, a second after the last signals, so
+// that a host reads the item once for them.
 TEST_F(StatusNotifierTest, SendsEachSignalAtMostOnceASecond) {
   Heard heard;
   listen(heard);
@@ -494,9 +495,8 @@ TEST_F(StatusNotifierTest, SendsEachSignalAtMostOnceASecond) {
   drainEvents(300);
   EXPECT_EQ(heard.names, (QStringList{"XAyatanaNewLabel(a,)", "NewIcon", "NewToolTip", "XAyatanaNewLabel(c,)"}));
   ASSERT_EQ(heard.times.size(), 4);
-  // The tooltip's signals keep their own pace, the label's waits for its second.
-  EXPECT_LT(heard.times[2] - heard.times[0], 800);
-  EXPECT_GE(heard.times[3] - heard.times[0], 900);
+  for (int later = 1; later < 4; ++later) EXPECT_GE(heard.times[later] - heard.times[0], 900) << later;
+  EXPECT_LT(heard.times[3] - heard.times[1], 50) << "sent together";
 }
 
 }  // namespace
