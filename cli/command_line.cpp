@@ -45,6 +45,17 @@ const QString historyHelp = QStringLiteral(
     "  --json            a JSON array of objects\n"
     "  -h, --help        show this help\n");
 
+const QString metricsHelp = QStringLiteral(
+    "Usage: tavelin-cli metrics [--textfile DIR]\n"
+    "\n"
+    "Prints Tavelin's figures in the Prometheus text format: the bytes received and sent over\n"
+    "Wi\u2011Fi/Ethernet and over mobile data (everything the usage store holds), the last speed test, the\n"
+    "data plan when one is set, and Tavelin's version.\n"
+    "\n"
+    "  --textfile DIR    write them to DIR/tavelin.prom instead, whole or not at all, for\n"
+    "                    node_exporter's textfile collector (DIR is created when missing)\n"
+    "  -h, --help        show this help\n");
+
 // A parser for one command's options; unknown options and stray arguments are usage errors.
 void parseOptions(QCommandLineParser& parser, const QString& command, const QStringList& arguments) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -122,6 +133,19 @@ CliCommand parseHistory(const QStringList& arguments) {
   return HistoryRequest{formatOf(parser, "history")};
 }
 
+CliCommand parseMetrics(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.addOption({"textfile", "textfile", "DIR"});
+  parseOptions(parser, "metrics", arguments);
+  if (parser.isSet("help")) return HelpRequest{metricsHelp};
+  MetricsRequest request;
+  if (parser.isSet("textfile")) {
+    if (parser.value("textfile").isEmpty()) throw UsageError("metrics: --textfile needs a folder");
+    request.textfileFolder = parser.value("textfile");
+  }
+  return request;
+}
+
 }  // namespace
 
 QString generalHelp() {
@@ -134,6 +158,7 @@ QString generalHelp() {
       "  speedtest         run a speed test and save its result to the history\n"
       "  usage             print the metered data usage per day or per hour\n"
       "  history           print every stored speed-test result\n"
+      "  metrics           print the usage, the last speed test and the data plan for Prometheus\n"
       "\n"
       "'tavelin-cli <command> --help' describes a command's options.\n"
       "Exit status: 0 on success, 1 when the command failed, 2 on a bad command line.\n");
@@ -148,5 +173,6 @@ CliCommand parseCommandLine(const QStringList& arguments, QDate today) {
   if (command == QLatin1String("speedtest")) return parseSpeedTest(rest);
   if (command == QLatin1String("usage")) return parseUsage(rest, today);
   if (command == QLatin1String("history")) return parseHistory(rest);
+  if (command == QLatin1String("metrics")) return parseMetrics(rest);
   throw UsageError("unknown command '" + command + "'");
 }

@@ -34,7 +34,11 @@ struct HistoryRequest {
   OutputFormat format = OutputFormat::text;
 };
 
-using CliCommand = std::variant<HelpRequest, SpeedTestRequest, UsageRequest, HistoryRequest>;
+struct MetricsRequest {
+  std::optional<QString> textfileFolder;  // write "<folder>/tavelin.prom" rather than print
+};
+
+using CliCommand = std::variant<HelpRequest, SpeedTestRequest, UsageRequest, HistoryRequest, MetricsRequest>;
 
 // `arguments` without the program name. Throws UsageError for anything it cannot make sense of.
 // `today` ends the default usage range.

@@ -1,5 +1,5 @@
-// tavelin-cli: Tavelin's speed test, data usage and speed-test history from the command line. It reads
-// the same files as Tavelin (the usage store read-only) and saves speed tests to the same history.
+// tavelin-cli: Tavelin's speed test, data usage, speed-test history and metrics from the command line. It
+// reads the same files as Tavelin (the usage store read-only) and saves speed tests to the same history.
 
 #include <unistd.h>
 
@@ -14,8 +14,10 @@
 #include "cli/cli_errors.h"
 #include "cli/command_line.h"
 #include "cli/history_command.h"
+#include "cli/metrics_command.h"
 #include "cli/speed_test_command.h"
 #include "cli/usage_command.h"
+#include "engine/preferences_store.h"
 #include "host/metering/usage_store.h"
 
 namespace {
@@ -32,6 +34,9 @@ QCoro::Task<QString> perform(const CliCommand& command) {
     const QList<SpeedTestResult> results = co_await storedResults(HistoryDb::defaultPath());
     co_return historyReport(results, history->format);
   }
+  if (const auto* metrics = std::get_if<MetricsRequest>(&command))
+    co_return metricsReport(
+        *metrics, {UsageStore::defaultPath(), HistoryDb::defaultPath(), engine::PreferencesStore::defaultPath("host")});
   const bool onTerminal = isatty(STDERR_FILENO) == 1;
   co_return co_await runSpeedTest(std::get<SpeedTestRequest>(command), onTerminal);
 }

@@ -24,6 +24,10 @@ class CliHome {
 
   // Tavelin's data folder in this home, where the usage store and the results database live.
   QString dataPath(const QString& name) const { return dir.filePath("data/Tavelin/" + name); }
+  // Tavelin's configuration folder, where the preferences live.
+  QString configPath(const QString& name) const { return dir.filePath("config/Tavelin/" + name); }
+  // A path of this home outside Tavelin's folders.
+  QString path(const QString& name) const { return dir.filePath(name); }
 
   CliRun run(const QStringList& arguments, int timeoutMs = 60'000) const {
     QProcess process;

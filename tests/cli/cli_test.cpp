@@ -49,6 +49,9 @@ TEST(CliTest, BadCommandLinesExitWithTwoAndSayWhatIsWrong) {
       {{"speedtest", "--seconds", "7"}, "--seconds must be 6, 10 or 15"},
       {{"speedtest", "--server", "http://127.0.0.1:8080"}, "--server must be an https address"},
       {{"speedtest", "--server", "https://127.0.0.1:8443/speed"}, "--server must be an https address"},
+      {{"metrics", "--json"}, "Unknown option 'json'"},
+      {{"metrics", "--textfile"}, "Missing value after '--textfile'"},
+      {{"metrics", "--textfile", ""}, "--textfile needs a folder"},
   };
   CliHome home;
   for (const auto& c : cases) {
@@ -68,6 +71,7 @@ TEST(CliTest, HelpOnEveryCommandExitsWithZero) {
       {{"speedtest", "--help"}, "Usage: tavelin-cli speedtest"},
       {{"usage", "-h"}, "Usage: tavelin-cli usage"},
       {{"history", "--help"}, "Usage: tavelin-cli history"},
+      {{"metrics", "-h"}, "Usage: tavelin-cli metrics [--textfile DIR]"},
   };
   CliHome home;
   for (const auto& c : cases) {
