@@ -6,6 +6,7 @@
 #include "app/core/error_hooks.h"
 #include "app/core/meter_channel.h"
 #include "app/core/theme/fonts.h"
+#include "app/core/update_fetch.h"
 #include "app/data/history_db.h"
 #include "app/features/settings/licences_page.h"
 #include "engine/app_entry.h"
@@ -39,6 +40,8 @@ QCoro::Task<> start(QWidget* host) {
 
 extern "C" __attribute__((visibility("default"))) int tavelin_app_main(engine::AppContext* context) {
   if (!context || !context->root || !context->messenger) return 1;
+  // Here on the main thread, before the update check or a speed test starts curl on a worker.
+  initHttp();
   MeterChannel::attach(*context->messenger);
   // Host commands are answered from the start; those that come before the shell are held for it.
   MeterChannel::_listenToNative();

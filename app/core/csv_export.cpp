@@ -14,6 +14,14 @@ QString optionalText(const std::optional<QString>& text) { return text.value_or(
 
 QString optionalMs(const std::optional<double>& value) { return value ? ms(*value) : QString(); }
 
+bool startsFormula(const QString& text) {
+  static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+  return !text.isEmpty() && formulaStarts.contains(text.front());
+}
+
+// Fields already written, joined into one record.
+QString line(const QStringList& written) { return written.join(u',') + lineEnd; }
+
 }  // namespace
 
 QString field(const QString& text) {
@@ -24,11 +32,18 @@ QString field(const QString& text) {
   return u'"' + escaped + u'"';
 }
 
+QString textField(const QString& text) {
+  if (!startsFormula(text)) return field(text);
+  QString escaped = u'\'' + text;
+  escaped.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + escaped + u'"';
+}
+
 QString record(const QStringList& fields) {
   QStringList quoted;
   quoted.reserve(fields.size());
   for (const QString& f : fields) quoted.append(field(f));
-  return quoted.join(u',') + lineEnd;
+  return line(quoted);
 }
 
 std::int64_t UsageRow::total() const {
@@ -42,8 +57,8 @@ std::int64_t UsageRow::total() const {
 QString usage(const QString& periodColumn, const std::vector<UsageRow>& rows) {
   QString text = record({periodColumn, "wifiRx", "wifiTx", "mobileRx", "mobileTx", "total"});
   for (const UsageRow& row : rows) {
-    text += record({row.period, count(row.wifiRx), count(row.wifiTx), count(row.mobileRx), count(row.mobileTx),
-                    QString::number(row.total())});
+    text += line({textField(row.period), field(count(row.wifiRx)), field(count(row.wifiTx)), field(count(row.mobileRx)),
+                  field(count(row.mobileTx)), field(QString::number(row.total()))});
   }
   return text;
 }
@@ -57,9 +72,19 @@ const QStringList& resultColumns() {
 QString results(const QList<SpeedTestResult>& results) {
   QString text = record(resultColumns());
   for (const SpeedTestResult& r : results) {
-    text += record({r.id ? QString::number(*r.id) : QString(), isoTime(r.time), ms(r.ping), ms(r.jitter),
-                    mbps(r.download), mbps(r.upload), optionalMs(r.loadedPingDown), optionalMs(r.loadedPingUp),
-                    optionalText(r.server), optionalText(r.ip), r.net, QString::number(r.dataUsed)});
+    const QStringList numbers{r.id ? QString::number(*r.id) : QString(),
+                              isoTime(r.time),
+                              ms(r.ping),
+                              ms(r.jitter),
+                              mbps(r.download),
+                              mbps(r.upload),
+                              optionalMs(r.loadedPingDown),
+                              optionalMs(r.loadedPingUp)};
+    QStringList written;
+    for (const QString& number : numbers) written.append(field(number));
+    written << textField(optionalText(r.server)) << textField(optionalText(r.ip)) << textField(r.net)
+            << field(QString::number(r.dataUsed));
+    text += line(written);
   }
   return text;
 }

@@ -18,7 +18,12 @@ namespace csv {
 
 // One field, quoted when it needs to be.
 QString field(const QString& text);
-// One record with its line end.
+// One field of text that came from outside (a server's city, an address, a network name). Text that a
+// spreadsheet would run as a formula, beginning with "=", "+", "-", "@", a tab or a carriage return,
+// is written quoted behind a "'" so that it shows as text. Numbers go through `field`: a negative
+// number stays a number.
+QString textField(const QString& text);
+// One record with its line end, each field written by `field`.
 QString record(const QStringList& fields);
 
 // One usage row: a day ("2026-12-01"), an hour ("2026-12-01 07") or a month ("2026-12"), and its bytes.

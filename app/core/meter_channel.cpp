@@ -77,6 +77,13 @@ void installHostCallHandler() {
       });
 }
 
+void logFailure(const std::string& method, const engine::MethodReply& reply) {
+  if (reply.kind == engine::MethodReply::Kind::error)
+    AppLog::instance().w(QStringLiteral("Host call %1 failed: %2 %3")
+                             .arg(QString::fromStdString(method), QString::fromStdString(reply.code),
+                                  QString::fromStdString(reply.message)));
+}
+
 QCoro::Task<> answerHasMobileData(std::shared_ptr<QPromise<bool>> promise) {
   bool has = false;
   try {
@@ -105,15 +112,23 @@ void MeterChannel::detach() {
   liveStream().attach(nullptr);
 }
 
+QCoro::Task<std::optional<engine::MethodReply>> MeterChannel::_reply(std::string method, engine::Value arguments) {
+  auto* messenger = channelState().messenger;
+  if (!messenger) co_return std::nullopt;
+  const engine::MethodChannel channel(*messenger, channelName);
+  engine::MethodReply reply = co_await channel.call(method, std::move(arguments));
+  logFailure(method, reply);
+  co_return reply;
+}
+
+// The same steps as `_reply` rather than a call to it: every host call goes through here, and one
+// coroutine frame per call is enough.
 QCoro::Task<engine::Value> MeterChannel::_call(std::string method, engine::Value arguments) {
   auto* messenger = channelState().messenger;
   if (!messenger) co_return engine::Value();
   const engine::MethodChannel channel(*messenger, channelName);
   engine::MethodReply reply = co_await channel.call(method, std::move(arguments));
-  if (reply.kind == engine::MethodReply::Kind::error)
-    AppLog::instance().w(QStringLiteral("Host call %1 failed: %2 %3")
-                             .arg(QString::fromStdString(method), QString::fromStdString(reply.code),
-                                  QString::fromStdString(reply.message)));
+  logFailure(method, reply);
   co_return reply.isSuccess() ? std::move(reply.value) : engine::Value();
 }
 
@@ -147,7 +162,13 @@ QCoro::Task<std::vector<DailyUsage>> MeterChannel::usage(QDate from, QDate to) {
   co_return days;
 }
 
-QCoro::Task<> MeterChannel::clearUsage() { co_await _call(method::clearUsage); }
+QCoro::Task<std::optional<QString>> MeterChannel::clearUsage() {
+  const std::optional<engine::MethodReply> reply = co_await _reply(method::clearUsage);
+  if (reply && reply->isSuccess() && reply->value.boolOr(false)) co_return std::nullopt;
+  if (reply && reply->kind == engine::MethodReply::Kind::error && !reply->message.empty())
+    co_return QString::fromStdString(reply->message);
+  co_return QStringLiteral("the meter did not answer");
+}
 
 QCoro::Task<bool> MeterChannel::launchAtLogin() { co_return (co_await _call(method::getLaunchAtLogin)).boolOr(false); }
 

@@ -70,7 +70,9 @@ class MeterChannel {
   static QCoro::Task<DailyUsage> today();
   // The days from `from` to `to` inclusive, in day order. Throws `MalformedReply` on a bad reply.
   static QCoro::Task<std::vector<DailyUsage>> usage(QDate from, QDate to);
-  static QCoro::Task<> clearUsage();
+  // Deletes all usage records. Nothing when the host confirmed it; otherwise why not, for the user:
+  // the host's reason, or that no meter answered.
+  static QCoro::Task<std::optional<QString>> clearUsage();
   static QCoro::Task<bool> launchAtLogin();
   static QCoro::Task<bool> setLaunchAtLogin(bool enabled);
   static QCoro::Task<engine::Map> deviceInfo();
@@ -112,4 +114,6 @@ class MeterChannel {
 
   // Sends one call; the host's reply, or null on an error, a missing handler or no host.
   static QCoro::Task<engine::Value> _call(std::string method, engine::Value arguments = {});
+  // The same, with the host's whole reply; none without a host.
+  static QCoro::Task<std::optional<engine::MethodReply>> _reply(std::string method, engine::Value arguments = {});
 };

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/core/app_config.h"
+#include "app/core/app_log.h"
 #include "app/core/error_hooks.h"
 #include "app/core/meter_channel.h"
 #include "app/core/update_fetch.h"
@@ -27,16 +28,28 @@ const std::string kLatestUrl = "update.latestUrl";
 const std::string kLatestBuild = "update.latestBuild";
 const std::string kLatestPackage = "update.latestPackage";
 
+// A time that has not come yet (the clock was set back, or the preferences were restored) says nothing
+// about when the last check was.
+std::optional<QDateTime> past(const std::optional<QDateTime>& time, const QDateTime& now) {
+  return time && *time <= now ? time : std::nullopt;
+}
+
 std::optional<QDateTime> storedTime(const engine::PreferencesStore& preferences, const std::string& key) {
   const std::optional<std::int64_t> ms = preferences.getInt(key);
   if (!ms) return std::nullopt;
-  return QDateTime::fromMSecsSinceEpoch(*ms);
+  return past(QDateTime::fromMSecsSinceEpoch(*ms), QDateTime::currentDateTime());
+}
+
+// Only an HTTPS address is opened for an update: the website's answer is outside input.
+bool isHttps(const QString& address) {
+  const QUrl url(address, QUrl::StrictMode);
+  return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
 }
 
 std::optional<ReleaseInfo> storedRelease(const engine::PreferencesStore& preferences) {
   const std::optional<std::string> version = preferences.getString(kLatestVersion);
   const std::optional<std::string> url = preferences.getString(kLatestUrl);
-  if (!version || !url) return std::nullopt;
+  if (!version || !url || !isHttps(QString::fromStdString(*url))) return std::nullopt;
   ReleaseInfo release{QString::fromStdString(*version), QString::fromStdString(*url), preferences.getInt(kLatestBuild),
                       std::nullopt};
   if (const std::optional<std::string> package = preferences.getString(kLatestPackage))
@@ -130,14 +143,16 @@ std::optional<ReleaseInfo> ReleaseInfo::fromWebsite(const QJsonObject& descripti
   const QJsonValue entry = description.value(QLatin1String("macos"));
   if (!entry.isObject()) return std::nullopt;
   const QJsonObject release = entry.toObject();
+  // null stands for an entry left out.
   for (const char* key : {"version", "url", "notes"}) {
     const QJsonValue value = release.value(QLatin1String(key));
-    if (!value.isUndefined() && !value.isString())
+    if (!value.isUndefined() && !value.isNull() && !value.isString())
       throw UpdateCheckError(std::string("The release's \"") + key + "\" is not a text");
   }
   const QJsonValue version = release.value(QLatin1String("version"));
   const QJsonValue url = release.value(QLatin1String("url"));
   if (!version.isString() || !url.isString()) return std::nullopt;
+  if (!isHttps(url.toString())) throw UpdateCheckError("The release's \"url\" is not an HTTPS address");
   return ReleaseInfo{normalizeVersion(version.toString()), url.toString(),
                      wholeNumber(release.value(QLatin1String("build"))), std::nullopt};
 }
@@ -150,6 +165,8 @@ UpdaterState UpdaterState::fromMap(const engine::Map& map) {
     state.checked = QDateTime::fromMSecsSinceEpoch(checked->intOr(0));
   if (const engine::Value* failed = map.find("failed"); failed && failed->isBool())
     state.failed = failed->boolOr(false);
+  if (const engine::Value* cancelled = map.find("cancelled"); cancelled && cancelled->isBool())
+    state.cancelled = cancelled->boolOr(false);
   return state;
 }
 
@@ -290,7 +307,7 @@ QCoro::Task<> UpdateChecker::_checkWebsite(bool silent) {
   } else {
     qDebug().noquote() << "Update check failed: " + failure;
     failedAt = QDateTime::currentDateTime();
-    preferences.set(kLastFailed, failedAt->toMSecsSinceEpoch());
+    _store(kLastFailed, failedAt->toMSecsSinceEpoch());
     shownStatus = updateAvailable() ? UpdateStatus::available : loud ? UpdateStatus::error : UpdateStatus::idle;
   }
   loud = false;
@@ -300,28 +317,29 @@ QCoro::Task<> UpdateChecker::_checkWebsite(bool silent) {
 void UpdateChecker::_storeSuccess(const std::optional<ReleaseInfo>& release) {
   checkedAt = QDateTime::currentDateTime();
   failedAt.reset();
-  preferences.set(kLastChecked, checkedAt->toMSecsSinceEpoch());
-  preferences.remove(kLastFailed);
+  _store(kLastChecked, checkedAt->toMSecsSinceEpoch());
+  _store(kLastFailed, {});
   latestRelease = release;
   if (!release) {
-    for (const std::string& key : {kLatestVersion, kLatestUrl, kLatestBuild, kLatestPackage}) preferences.remove(key);
+    for (const std::string& key : {kLatestVersion, kLatestUrl, kLatestBuild, kLatestPackage}) _store(key, {});
     return;
   }
-  preferences.set(kLatestVersion, release->version.toStdString());
-  preferences.set(kLatestUrl, release->url.toStdString());
-  if (release->build)
-    preferences.set(kLatestBuild, *release->build);
-  else
-    preferences.remove(kLatestBuild);
-  if (release->package)
-    preferences.set(kLatestPackage, release->package->toJson().toStdString());
-  else
-    preferences.remove(kLatestPackage);
+  _store(kLatestVersion, release->version.toStdString());
+  _store(kLatestUrl, release->url.toStdString());
+  _store(kLatestBuild, release->build ? engine::Value(*release->build) : engine::Value());
+  _store(kLatestPackage, release->package ? engine::Value(release->package->toJson().toStdString()) : engine::Value());
+}
+
+void UpdateChecker::_store(const std::string& key, engine::Value value) {
+  // The checker goes on with what it knows; the next start may repeat a check or offer an old release.
+  if (!preferences.set(key, std::move(value)))
+    AppLog::instance().w(
+        QStringLiteral("Update check: could not save %1 to %2").arg(QString::fromStdString(key), preferences.path()));
 }
 
 QCoro::Task<std::optional<QUrl>> UpdateChecker::startUpdate() {
   if (!latestRelease) co_return std::nullopt;
-  if (!native) co_return QUrl(latestRelease->url);
+  if (!native) co_return isHttps(latestRelease->url) ? std::optional(QUrl(latestRelease->url)) : std::nullopt;
   co_await MeterChannel::checkForUpdates();
   co_return std::nullopt;
 }
@@ -338,17 +356,18 @@ void UpdateChecker::_onUpdater(const UpdaterState& state) {
   _mirror(state);
   if (updateAvailable())
     shownStatus = UpdateStatus::available;
-  else if (askedHost)
-    shownStatus = state.failed ? UpdateStatus::error : UpdateStatus::upToDate;
-  else
+  else if (!askedHost)
     shownStatus = UpdateStatus::idle;
+  else if (!state.cancelled)  // a cancelled check learnt nothing: what was shown stays
+    shownStatus = state.failed ? UpdateStatus::error : UpdateStatus::upToDate;
   emit changed();
 }
 
 bool UpdateChecker::isDue() const {
   const QDateTime now = QDateTime::currentDateTime();
-  if (failedAt && failedAt->secsTo(now) < kRetryAfterFailureSeconds) return false;
-  return !checkedAt || checkedAt->secsTo(now) >= kDueAfterSeconds;
+  const std::optional<QDateTime> failed = past(failedAt, now), checked = past(checkedAt, now);
+  if (failed && failed->secsTo(now) < kRetryAfterFailureSeconds) return false;
+  return !checked || checked->secsTo(now) >= kDueAfterSeconds;
 }
 
 bool UpdateChecker::updateAvailable() const {

@@ -38,7 +38,8 @@ struct ReleaseInfo {
   std::optional<UpdatePackage> package;
 
   // The release of the website's description, from its "macos" entry; none when it offers nothing.
-  // Throws UpdateCheckError when an entry has the wrong type.
+  // An entry that is null counts as left out. Throws UpdateCheckError when an entry has the wrong type
+  // or the release's address is not HTTPS.
   static std::optional<ReleaseInfo> fromWebsite(const QJsonObject& description);
   bool operator==(const ReleaseInfo&) const = default;
 };
@@ -48,6 +49,7 @@ struct UpdaterState {
   std::optional<QString> version;
   std::optional<QDateTime> checked;
   bool failed = false;
+  bool cancelled = false;  // the user cancelled the last check: it found nothing new
 
   static UpdaterState fromMap(const engine::Map& map);
 };
@@ -65,8 +67,8 @@ QString normalizeVersion(const QString& version);
 int compareVersions(const QString& a, const QString& b);
 
 // Fetches "/version.json" of the website at `base` over HTTPS (connecting within 10 s, answering
-// within 15 s), with the certificate verified against `caFile` when given, else the system's store.
-// Throws UpdateCheckError with the reason.
+// within 15 s, following up to five HTTPS redirects, at most 64 KB), with the certificate verified
+// against `caFile` when given, else the system's store. Throws UpdateCheckError with the reason.
 QCoro::Task<std::optional<ReleaseInfo>> fetchFromWebsite(QUrl base, QString caFile = {});
 
 // This App's version and build number as the platform reports them.
@@ -131,6 +133,8 @@ class UpdateChecker : public QObject {
   void _mirror(const UpdaterState& state);
   bool _sameName() const;
   void _setStatus(UpdateStatus value);
+  // Writes one preference (null removes it); a failed write is logged.
+  void _store(const std::string& key, engine::Value value);
 
   engine::PreferencesStore& preferences;
   ReleaseFetcher fetch;

@@ -36,6 +36,12 @@ void GlassCard::setBorderColor(std::optional<QColor> value) {
   update();
 }
 
+void GlassCard::setTint(std::optional<QColor> value) {
+  if (value == tintColor) return;
+  tintColor = std::move(value);
+  update();
+}
+
 void GlassCard::setOnTap(std::function<void()> action) {
   onTap = std::move(action);
   setCursor(onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -81,9 +87,12 @@ QPainterPath GlassCard::_shape() const {
 // and size into an image that those frames only copy.
 const QPixmap& GlassCard::_surface() {
   const Theme& theme = Theme::of(this);
-  const SurfaceLook look{size(), devicePixelRatioF(),
+  const SurfaceLook look{size(),
+                         devicePixelRatioF(),
                          theme.brightness == Brightness::dark ? theme.brand.glass : QColor(Qt::white),
-                         borderColor.value_or(theme.brand.glassBorder), gradient};
+                         borderColor.value_or(theme.brand.glassBorder),
+                         tintColor,
+                         gradient};
   if (surface.isNull() || !(look == surfaceLook)) {
     surfaceLook = look;
     surface = QPixmap((QSizeF(size()) * look.pixelRatio).toSize());
@@ -98,6 +107,7 @@ const QPixmap& GlassCard::_surface() {
       painter.fillPath(shape, fill);
     } else {
       painter.fillPath(shape, look.fill);
+      if (look.tint) painter.fillPath(shape, *look.tint);
       painter.strokePath(shape, QPen(look.border, borderColor ? kCustomBorderWidth : kBorderWidth));
     }
   }

@@ -15,7 +15,8 @@
 class CardShadow;
 
 // The rounded card that frames content. Plain, it is filled with the glass colour (dark) or white
-// (light) and edged with the glass border 1 px wide, or a given colour 1.5 px wide. With a gradient
+// (light) and edged with the glass border 1 px wide, or a given colour 1.5 px wide; a tint colour is
+// laid over the fill, so that the whole card, not only its edge, takes a colour. With a gradient
 // (in object-bounding coordinates) it is filled with it and has no border. Shadows: with a gradient
 // the accent at 32 %, blur 28, 10 px down; plain, black at 5 %, blur 18, 10 px down in the light
 // theme and none in the dark theme. A tap action makes it a button with a ripple clipped to its shape.
@@ -37,6 +38,8 @@ class GlassCard : public QWidget {
 
   void setGradient(std::optional<QLinearGradient> value);
   void setBorderColor(std::optional<QColor> value);
+  void setTint(std::optional<QColor> value);
+  std::optional<QColor> tint() const { return tintColor; }
   void setOnTap(std::function<void()> action);
 
   QWidget* content() const { return body; }
@@ -61,12 +64,14 @@ class GlassCard : public QWidget {
   double cornerRadius;
   std::optional<QLinearGradient> gradient;
   std::optional<QColor> borderColor;
+  std::optional<QColor> tintColor;
   std::function<void()> onTap;
   struct SurfaceLook {
     QSize size;
     qreal pixelRatio = 1;
     QColor fill;
     QColor border;
+    std::optional<QColor> tint;
     std::optional<QLinearGradient> gradient;
     bool operator==(const SurfaceLook&) const = default;
   };

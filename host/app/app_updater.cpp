@@ -98,6 +98,7 @@ engine::Value AppUpdater::state() const {
   engine::Map map;
   if (found) map.appendNew("version", *found);
   if (failed) map.appendNew("failed", true);
+  if (cancelled) map.appendNew("cancelled", true);
   if (const auto last = _lastCheck()) map.appendNew("checked", last->toMSecsSinceEpoch());
   return map;
 }
@@ -106,6 +107,10 @@ void AppUpdater::publish() {
   if (const engine::MethodChannel* channel = AppMeter::channel())
     channel->invokeMethod(meter_protocol::hostCall::updater, state());
   if (setUpdate) setUpdate(found);
+}
+
+void AppUpdater::_store(bool written) {
+  if (!written) AppMeter::log("The time of the last update check could not be saved.");
 }
 
 std::optional<QDateTime> AppUpdater::_lastCheck() const {
@@ -136,7 +141,8 @@ void AppUpdater::_startCycle(bool userInitiated) {
   }
   _setRunning(true);
   userAsked = userInitiated;
-  prefs.set(lastCheckKey, QDateTime::currentMSecsSinceEpoch());
+  checkBefore = prefs.getInt(lastCheckKey);
+  _store(prefs.set(lastCheckKey, QDateTime::currentMSecsSinceEpoch()));
   pending = std::make_shared<Pending>();
   pending->owner = this;
   if (userAsked) alert->checking([this] { cancel(); });
@@ -150,10 +156,17 @@ void AppUpdater::_startCycle(bool userInitiated) {
 }
 
 void AppUpdater::_didFetch(const FeedResponse& response) {
+  // A cancel that came after the answer was on its way still wins: the user said they don't want it.
+  const bool cancelled = response.cancelled || (pending && pending->cancel.load());
   pending.reset();
-  if (response.cancelled) {
+  if (cancelled) {
     if (userAsked) alert->dismiss();
-    return _didFinishUpdateCycle(CycleError::cancelled, response.error);
+    // Nothing was checked, so a scheduled check stays as due as it was.
+    if (checkBefore)
+      _store(prefs.set(lastCheckKey, *checkBefore));
+    else
+      _store(prefs.remove(lastCheckKey));
+    return _didFinishUpdateCycle(CycleError::cancelled, "The update check was cancelled.");
   }
   QString failure = response.error;
   if (failure.isEmpty() && response.status != 200)
@@ -189,7 +202,9 @@ void AppUpdater::_didNotFindUpdate() {
 
 void AppUpdater::_didFinishUpdateCycle(CycleError error, const QString& description) {
   if (error != CycleError::none) AppMeter::log("Update check ended: " + description);
-  failed = isFailure(error);
+  // A cancelled check learnt nothing: what the one before found still holds.
+  cancelled = error == CycleError::cancelled;
+  if (!cancelled) failed = isFailure(error);
   _setRunning(false);
   publish();
 }

@@ -20,9 +20,9 @@ class PreferencesStore;
 }
 
 // The native updater: checks the appcast feed that the build names, keeps what it found, whether
-// the last check failed and when it last checked, and publishes that to the App ("updater") and to
-// the tray item's update entry. It offers an update through the release's download page and
-// installs nothing itself. Present only when the build was given a feed address and a public key.
+// the last check failed or was cancelled and when it last checked, and publishes that to the App
+// ("updater") and to the tray item's update entry. It offers an update through the release's
+// download page and installs nothing itself. Present only when the build was given a feed address and a public key.
 class QAction;
 
 class AppUpdater : public QObject {
@@ -87,6 +87,7 @@ class AppUpdater : public QObject {
   void _checkIfDue();
   void _setRunning(bool on);
   std::optional<QDateTime> _lastCheck() const;
+  void _store(bool written);
 
   static inline AppUpdater* instance = nullptr;
 
@@ -95,6 +96,8 @@ class AppUpdater : public QObject {
   std::unique_ptr<UpdateAlert> alert;
   std::optional<QString> found;
   bool failed = false;
+  bool cancelled = false;                   // the last check was cancelled; published so the App shows nothing new
+  std::optional<std::int64_t> checkBefore;  // the last check's time before the running one began
   bool running = false;
   bool userAsked = false;  // the running check is one the user asked for or joined
   struct Pending;

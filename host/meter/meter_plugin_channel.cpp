@@ -135,10 +135,15 @@ void MeterPlugin::handle(const engine::MethodCall& call, MethodResult result) {
        [](MeterPlugin& self, const Value&, const MethodResult& r) {
          self.background(
              [store = self.services.store]() -> Value {
-               store->clear();
-               return true;
+               const std::optional<std::string> failure = store->clear();
+               return failure ? Value(*failure) : Value();
              },
-             replyWith(r));
+             [r](const Value& failure) {
+               if (const std::string* why = failure.asString())
+                 r.error("clear-failed", *why);
+               else
+                 r.success(true);
+             });
        }},
       {m::debugAddUsage,
        [](MeterPlugin& self, const Value& args, const MethodResult& r) {

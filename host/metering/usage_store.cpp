@@ -122,14 +122,28 @@ engine::List UsageStore::range(const std::string& from, const std::string& to) {
   }
 }
 
-void UsageStore::clear() {
+std::optional<std::string> UsageStore::clear() {
+  std::optional<Db> db;
   try {
-    Db db(url);
-    db.exec("DELETE FROM daily_usage; DELETE FROM hourly_usage");
+    db.emplace(url);
+    db->exec("BEGIN IMMEDIATE");
+  } catch (const DbError& error) {
+    return error.message;
+  }
+  try {
+    db->exec("DELETE FROM daily_usage; DELETE FROM hourly_usage");
     const Counters reading = TrafficCounters::readMac(TrafficCounters::uptime());
-    db.saveSnapshot(reading, {TrafficCounters::bootSession(), TrafficCounters::bootTime()},
-                    QDateTime::currentDateTime());
-  } catch (const DbError&) {
+    db->saveSnapshot(reading, {TrafficCounters::bootSession(), TrafficCounters::bootTime()},
+                     QDateTime::currentDateTime());
+    db->exec("COMMIT");
+    return std::nullopt;
+  } catch (const DbError& error) {
+    try {
+      db->exec("ROLLBACK");
+    } catch (const DbError&) {
+      // Closing the connection rolls back what is left.
+    }
+    return error.message;
   }
 }
 

@@ -11,8 +11,9 @@
 #include "host/metering/usage.h"
 
 // The host's data-usage history: bytes per day and per hour, split into Wi‑Fi/Ethernet and mobile,
-// in one SQLite file. Every operation opens its own connection and closes it before returning, and
-// none reports an error: failures give zeros, an empty list or nothing, and leave the file as it was.
+// in one SQLite file. Every operation opens its own connection and closes it before returning.
+// Failures leave the file as it was; only `clear` reports one (the user asked for it and is told),
+// the others give zeros, an empty list or nothing.
 //
 // The meter service calls every operation on its one serial queue, so they never overlap in this
 // process; another process holding the file is waited for up to 3 seconds.
@@ -34,8 +35,9 @@ class UsageStore {
   // The daily rows from `from` to `to` (day keys, inclusive), in day order, as maps
   // {"day", "wifiRx", "wifiTx", "mobileRx", "mobileTx"}; empty on any failure.
   engine::List range(const std::string& from, const std::string& to);
-  // Deletes all daily and hourly usage and restarts the baseline from the counters now.
-  void clear();
+  // Deletes all daily and hourly usage and restarts the baseline from the counters now, in one
+  // transaction. Nothing on success; on failure SQLite's message, and nothing was deleted.
+  [[nodiscard]] std::optional<std::string> clear();
   // Adds `usage` to the daily row of `day` on its own connection; failures are ignored.
   void addDaily(const std::string& day, const Usage& usage);
 

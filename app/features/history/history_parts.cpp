@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,6 +221,50 @@ Empty::Empty(QWidget* parent) : QWidget(parent), pulsing(new PulsingIcon) {
   pulsing->setAccessibleName(tr("History"));
 }
 
+// ---- PaneActions
+
+PaneActions::PaneActions(QWidget* parent) : QWidget(parent), row(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(kGap);
+}
+
+void PaneActions::setButtons(const QList<QWidget*>& buttons) {
+  for (QWidget* button : std::as_const(shown)) {
+    row->removeWidget(button);
+    button->hide();
+    button->deleteLater();
+  }
+  shown = buttons;
+  for (QWidget* button : buttons) row->addWidget(button, 0, Qt::AlignRight);
+  _arrange();
+  updateGeometry();
+}
+
+QSize PaneActions::minimumSizeHint() const {
+  QSize least;
+  for (const QWidget* button : shown) least = least.expandedTo(button->minimumSizeHint());
+  return least;
+}
+
+void PaneActions::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _arrange();
+}
+
+void PaneActions::_arrange() {
+  int wanted = 0;
+  for (const QWidget* button : std::as_const(shown)) wanted += button->sizeHint().width();
+  wanted += kGap * int(std::max<qsizetype>(0, shown.size() - 1));
+  const bool stack = width() < wanted;
+  const QBoxLayout::Direction direction = stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  // Side by side they keep to the right: a stretch goes first.
+  const bool hasStretch = row->count() > 0 && row->itemAt(0)->spacerItem();
+  if (!stack && !hasStretch) row->insertStretch(0, 1);
+  if (stack && hasStretch) delete row->takeAt(0);
+  stacked = stack;
+  if (row->direction() != direction) row->setDirection(direction);
+}
+
 // ---- DetailsSheet
 
 namespace {
@@ -311,4 +356,17 @@ void DetailsSheet::mousePressEvent(QMouseEvent* event) {
     deleteLater();
   }
   event->accept();
+}
+
+bool DetailsSheet::focusNextPrevChild(bool next) {
+  QList<QWidget*> chain;
+  for (QWidget* w : body->findChildren<QWidget*>()) {
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(body) && w->isEnabled()) chain.append(w);
+  }
+  if (chain.isEmpty()) return true;
+  const qsizetype at = chain.indexOf(focusWidget());
+  const qsizetype count = chain.size();
+  const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+  chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }

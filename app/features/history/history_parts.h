@@ -9,6 +9,7 @@
 #include "app/data/speed_test_result.h"
 #include "app/elements/glass_card.h"
 
+class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class HistoryController;
@@ -68,8 +69,38 @@ class Empty : public QWidget {
   QWidget* pulsing;
 };
 
+// The details pane's actions at its right edge: side by side while they fit its width, else one under
+// the other, so that they never make the pane wider than its column.
+class PaneActions : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kGap = 8;
+
+  explicit PaneActions(QWidget* parent = nullptr);
+
+  // Shows `buttons` in their order instead of the ones shown; those go once the event loop is free,
+  // since one of them may be the button being pressed.
+  void setButtons(const QList<QWidget*>& buttons);
+  bool hasButtons() const { return !shown.isEmpty(); }
+  bool isStacked() const { return stacked; }
+  // As narrow as the widest button: stacked, they need no more.
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void _arrange();
+
+  QBoxLayout* row;
+  QList<QWidget*> shown;
+  bool stacked = false;
+};
+
 // A modal sheet rising from the bottom of the App with a result's details and a filled "Share result";
-// it scrolls when the window is short. Escape or a click above it closes it.
+// it scrolls when the window is short. Escape or a click above it closes it. Like every modal layer of
+// the App it keeps the keyboard: Tab cycles through its own controls, never the page behind it.
 class DetailsSheet : public QWidget {
   Q_OBJECT
 
@@ -86,6 +117,7 @@ class DetailsSheet : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void _place();

@@ -255,9 +255,8 @@ QWidget* HistoryScreen::_widePage(bool withPane) {
     paneDetails = new ValueSwitcher(kDetailsFadeMs);
     auto* card = new GlassCard(paneDetails, {20, 20, 20, 20}, 24);
     paneLayout->addWidget(card);
-    paneActions = new QHBoxLayout;
-    paneActions->setSpacing(8);
-    paneLayout->addLayout(paneActions);
+    paneActions = new PaneActions;
+    paneLayout->addWidget(paneActions);
     paneLayout->addSpacing(kEndGap - 12);
     paneLayout->addStretch(1);
     pane = scrollArea(paneColumn);
@@ -323,21 +322,12 @@ void HistoryScreen::_showPane() {
   // The pane is rebuilt for a new result or unit; the same result keeps its details in place.
   const QVariant key = QStringLiteral("%1/%2").arg(shown->id.value_or(-1)).arg(int(unit));
   paneDetails->setContent(key, new ResultDetails(*shown, unit));
-  if (paneShows == shown->id && paneActions->count() > 0) return;
+  if (paneShows == shown->id && paneActions->hasButtons()) return;
   paneShows = shown->id;
-  while (QLayoutItem* item = paneActions->takeAt(0)) {
-    if (QWidget* button = item->widget()) {
-      button->hide();
-      button->deleteLater();  // it may be the button being pressed
-    }
-    delete item;
-  }
   auto* remove = new ActionButton(ActionButton::Kind::text, QStringLiteral("trash"), tr("Delete this test"));
   remove->setForeground(Theme::of(this).colorScheme.error);
   connect(remove, &QPushButton::clicked, this, [this, result = *shown] { _delete(result); });
-  paneActions->addStretch(1);
-  paneActions->addWidget(new ShareButton(*shown, unit, false));
-  paneActions->addWidget(remove);
+  paneActions->setButtons({new ShareButton(*shown, unit, false), remove});
 }
 
 void HistoryScreen::_delete(const SpeedTestResult& result) {

@@ -13,7 +13,7 @@ class ActionButton;
 class Averages;
 class Empty;
 class HistoryTile;
-class QHBoxLayout;
+class PaneActions;
 class QScrollArea;
 class QVBoxLayout;
 class ResultDetails;
@@ -107,7 +107,7 @@ class HistoryScreen : public QWidget {
   Empty* empty = nullptr;
   QWidget* pane = nullptr;
   ValueSwitcher* paneDetails = nullptr;
-  QHBoxLayout* paneActions = nullptr;
+  PaneActions* paneActions = nullptr;
   std::optional<qint64> paneShows;
   bool stale = false;
   bool entered = false;

@@ -143,7 +143,8 @@ class GradientSliderAccessible : public QAccessibleWidget, public QAccessibleVal
   }
 
   QString text(QAccessible::Text t) const override {
-    const double value = slider()->value();
+    const GradientSlider* s = slider();
+    const double value = s->value();
     switch (t) {
       case QAccessible::Name:
         return slider()->label();
@@ -151,8 +152,8 @@ class GradientSliderAccessible : public QAccessibleWidget, public QAccessibleVal
         return GradientSlider::percent(value);
       case QAccessible::Description:
         return QStringLiteral("Increases to %1, decreases to %2")
-            .arg(GradientSlider::percent(std::min(1.0, value + GradientSlider::kStep)),
-                 GradientSlider::percent(std::max(0.0, value - GradientSlider::kStep)));
+            .arg(GradientSlider::percent(std::min(s->highest(), value + GradientSlider::kStep)),
+                 GradientSlider::percent(std::max(s->lowest(), value - GradientSlider::kStep)));
       default:
         return QAccessibleWidget::text(t);
     }
@@ -160,8 +161,8 @@ class GradientSliderAccessible : public QAccessibleWidget, public QAccessibleVal
 
   QVariant currentValue() const override { return slider()->value(); }
   void setCurrentValue(const QVariant& value) override { slider()->change(value.toDouble()); }
-  QVariant maximumValue() const override { return 1.0; }
-  QVariant minimumValue() const override { return 0.0; }
+  QVariant maximumValue() const override { return slider()->highest(); }
+  QVariant minimumValue() const override { return slider()->lowest(); }
   QVariant minimumStepSize() const override { return GradientSlider::kStep; }
 
   QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
@@ -189,9 +190,14 @@ QColor hsv(double hue, double saturation, double value, double alpha = 1) {
 
 GradientSlider::GradientSlider(QString label, double value, QList<QColor> track, std::function<void(double)> onChanged,
                                QWidget* parent)
+    : GradientSlider(std::move(label), value, Limits{}, std::move(track), std::move(onChanged), parent) {}
+
+GradientSlider::GradientSlider(QString label, double value, Limits limits, QList<QColor> track,
+                               std::function<void(double)> onChanged, QWidget* parent)
     : QWidget(parent),
       name(std::move(label)),
-      current(std::clamp(value, 0.0, 1.0)),
+      limits{std::clamp(limits.lowest, 0.0, 1.0), std::clamp(limits.highest, std::clamp(limits.lowest, 0.0, 1.0), 1.0)},
+      current(std::clamp(value, this->limits.lowest, this->limits.highest)),
       colours(std::move(track)),
       onChanged(std::move(onChanged)) {
   static const bool installed = [] {
@@ -214,7 +220,7 @@ QSize GradientSlider::sizeHint() const {
 }
 
 void GradientSlider::setValue(double value) {
-  current = std::clamp(value, 0.0, 1.0);
+  current = std::clamp(value, limits.lowest, limits.highest);
   update();
 }
 
@@ -226,11 +232,11 @@ void GradientSlider::setTrack(QList<QColor> value) {
 double GradientSlider::valueAt(double x) const {
   const double room = width() - kThumb;
   if (room <= 0) return current;
-  return std::clamp((x - kThumb / 2.0) / room, 0.0, 1.0);
+  return std::clamp((x - kThumb / 2.0) / room, limits.lowest, limits.highest);
 }
 
 void GradientSlider::change(double value) {
-  value = std::clamp(value, 0.0, 1.0);
+  value = std::clamp(value, limits.lowest, limits.highest);
   if (value == current) return;
   current = value;
   update();
@@ -295,10 +301,10 @@ void GradientSlider::keyPressEvent(QKeyEvent* event) {
       change(current + kPageStep);
       break;
     case Qt::Key_Home:
-      change(0);
+      change(limits.lowest);
       break;
     case Qt::Key_End:
-      change(1);
+      change(limits.highest);
       break;
     default:
       QWidget::keyPressEvent(event);
@@ -309,28 +315,29 @@ void GradientSlider::keyPressEvent(QKeyEvent* event) {
 
 PickerBody::PickerBody(QColor start, std::function<void(QColor)> onChanged, QWidget* parent)
     : QWidget(parent),
-      h(std::max(0.0, double(start.hsvHueF()) * 360.0)),
-      s(start.hsvSaturationF()),
-      v(start.valueF()),
+      h(std::clamp(double(start.hsvHueF()) * 360.0, 0.0, kMaxHue)),
+      s(std::clamp(double(start.hsvSaturationF()), kMinSaturation, 1.0)),
+      v(std::clamp(double(start.valueF()), kMinValue, 1.0)),
       alpha(start.alphaF()),
       onChanged(std::move(onChanged)) {
   auto* preview = new ColourPreview(start);
   auto* sample = new SampleButton(start);
   previewBox = preview;
   sampleButton = sample;
+  // Each slider keeps its own limits, so what it shows and reads out is the value the colour uses.
   hueSlider = new GradientSlider(
-      tr("Hue"), h / 360.0,
+      tr("Hue"), h / 360.0, {0, kMaxHue / 360.0},
       {hsv(0, 1, 1), hsv(60, 1, 1), hsv(120, 1, 1), hsv(180, 1, 1), hsv(240, 1, 1), hsv(300, 1, 1), hsv(359.999, 1, 1)},
       [this](double value) {
-        h = std::clamp(360.0 * value, 0.0, kMaxHue);
+        h = std::min(360.0 * value, kMaxHue);
         _changed();
       });
-  saturationSlider = new GradientSlider(tr("Saturation"), s, {}, [this](double value) {
-    s = std::clamp(value, kMinSaturation, 1.0);
+  saturationSlider = new GradientSlider(tr("Saturation"), s, {kMinSaturation, 1}, {}, [this](double value) {
+    s = value;
     _changed();
   });
-  brightnessSlider = new GradientSlider(tr("Brightness"), v, {}, [this](double value) {
-    v = std::clamp(value, kMinValue, 1.0);
+  brightnessSlider = new GradientSlider(tr("Brightness"), v, {kMinValue, 1}, {}, [this](double value) {
+    v = value;
     _changed();
   });
   auto* top = new QHBoxLayout;

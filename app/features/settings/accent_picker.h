@@ -12,10 +12,11 @@
 class QLabel;
 
 // A labelled slider over a gradient track: a track 14 high with round ends, inset 9 at each side, and
-// a white thumb 26 across whose left edge sits at value × (width − 26). Pressing or dragging sets the
-// value under the pointer; Left/Down and Right/Up move it by 1 %, Page Down/Up by 10 %, Home and End to
-// the ends. Screen readers hear a slider with the label and the value as a percentage, and can raise
-// or lower it by 5 %.
+// a white thumb 26 across whose left edge sits at value × (width − 26). Its value stays within its
+// limits, a part of 0–1 (all of it unless given), so the thumb never shows a value that is not used.
+// Pressing or dragging sets the value under the pointer; Left/Down and Right/Up move it by 1 %, Page
+// Down/Up by 10 %, Home and End to the limits. Screen readers hear a slider with the label and the
+// value as a percentage, and can raise or lower it by 5 %.
 class GradientSlider : public QWidget {
   Q_OBJECT
 
@@ -27,17 +28,26 @@ class GradientSlider : public QWidget {
   static constexpr double kKeyStep = 0.01;
   static constexpr double kPageStep = 0.1;
 
+  struct Limits {
+    double lowest = 0;
+    double highest = 1;
+  };
+
   GradientSlider(QString label, double value, QList<QColor> track, std::function<void(double)> onChanged,
+                 QWidget* parent = nullptr);
+  GradientSlider(QString label, double value, Limits limits, QList<QColor> track, std::function<void(double)> onChanged,
                  QWidget* parent = nullptr);
 
   QString label() const { return name; }
   double value() const { return current; }
+  double lowest() const { return limits.lowest; }
+  double highest() const { return limits.highest; }
   QList<QColor> track() const { return colours; }
   void setValue(double value);
   void setTrack(QList<QColor> value);
-  // The value under the pointer at `x`: (x − 13) / (width − 26), limited to 0–1.
+  // The value under the pointer at `x`: (x − 13) / (width − 26), within the limits.
   double valueAt(double x) const;
-  // Sets the value as the user would: limited to 0–1 and reported when it changed.
+  // Sets the value as the user would: kept within the limits and reported when it changed.
   void change(double value);
   // "57%"
   static QString percent(double value);
@@ -54,6 +64,7 @@ class GradientSlider : public QWidget {
   QRectF _trackArea() const;
 
   QString name;
+  Limits limits;
   double current;
   QList<QColor> colours;
   std::function<void(double)> onChanged;

@@ -78,10 +78,10 @@ class SheetRadio : public QRadioButton {
   }
 };
 
-// The rounded top of the sheet with its drag handle.
+// The rounded top of the sheet with its drag handle. Presses on it stop here, short of the sheet.
 class SheetPanel : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit SheetPanel(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_NoMousePropagation); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -231,7 +231,11 @@ void ChoiceSheet::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
-void ChoiceSheet::mousePressEvent(QMouseEvent*) { finish(-1); }
+// Only a press beside the panel dismisses the sheet; one on its heading or padding does nothing.
+void ChoiceSheet::mousePressEvent(QMouseEvent* event) {
+  if (!panel->geometry().contains(event->position().toPoint())) finish(-1);
+  event->accept();
+}
 
 // Tab stays among the choices while the sheet is open.
 bool ChoiceSheet::focusNextPrevChild(bool next) {

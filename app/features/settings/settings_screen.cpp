@@ -505,11 +505,18 @@ QCoro::Task<> SettingsScreen::clearHistory() {
 }
 
 QCoro::Task<> SettingsScreen::resetUsage() {
+  QPointer<SettingsScreen> self(this);
   LiveController& live = read<LiveController>(this);
-  co_await _confirmThen(tr("Reset data usage?"), tr("All daily data usage records will be deleted."),
-                        [&live]() -> QCoro::Task<> {
-                          co_await MeterChannel::clearUsage();
-                          co_await QCoro::sleepFor(std::chrono::milliseconds(kResetPauseMs));
-                          co_await live.refreshUsage();
-                        });
+  if (!co_await showConfirmDialog(this, tr("Delete"), QStringLiteral("trash"),
+                                  tr("All daily data usage records will be deleted."), tr("Reset data usage?"), true))
+    co_return;
+  if (!self) co_return;
+  // "Done" only when the host deleted the records; a failed reset deleted nothing and says why.
+  if (const std::optional<QString> failure = co_await MeterChannel::clearUsage()) {
+    if (self) showAppMessage(self, tr("Couldn't reset usage: %1").arg(*failure));
+    co_return;
+  }
+  co_await QCoro::sleepFor(std::chrono::milliseconds(kResetPauseMs));
+  co_await live.refreshUsage();
+  if (self) showAppMessage(self, tr("Done"));
 }

@@ -28,6 +28,10 @@ const TextTheme& types() {
 
 constexpr int kTile = 44;
 constexpr int kLogo = 56;
+// While an update is offered the card is tinted with the accent at half strength: its edge in the
+// accent at 50 % and its fill washed with a fifth of that, which leaves its texts their contrast.
+constexpr float kOfferEdge = 0.5f;
+constexpr float kOfferWash = 0.1f;
 
 // The status card's square behind its icon: the accent's strong fill while an update is offered, a
 // faint neutral fill otherwise.
@@ -177,9 +181,11 @@ void UpdateSection::_refresh() {
   icon->setName(available ? QStringLiteral("download") : QStringLiteral("refresh"));
   icon->setColor(available ? theme.brand.onFill : theme.mutedText());
   static_cast<IconTile*>(iconTile)->setStrong(available);
-  QColor tint = theme.brand.accent;
-  tint.setAlphaF(0.5f);
-  statusCard->setBorderColor(available ? std::optional<QColor>(tint) : std::nullopt);
+  QColor edge = theme.brand.accent, wash = theme.brand.accent;
+  edge.setAlphaF(kOfferEdge);
+  wash.setAlphaF(kOfferWash);
+  statusCard->setBorderColor(available ? std::optional<QColor>(edge) : std::nullopt);
+  statusCard->setTint(available ? std::optional<QColor>(wash) : std::nullopt);
   QWidget* action = checker.status() == UpdateStatus::checking ? spinner : available ? updateButton : checkButton;
   if (action != shownAction) {
     const bool hadFocus = shownAction && shownAction->hasFocus();

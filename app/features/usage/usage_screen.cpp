@@ -114,7 +114,7 @@ UsageScreen::UsageScreen(QWidget* parent)
   connect(filters, &NetFilterChips::picked, this, &UsageScreen::setFilter);
   connect(toggle, &ViewToggle::picked, this,
           [this](bool table) { setView(table ? UsageView::table : UsageView::chart); });
-  connect(&refreshTimer, &QTimer::timeout, this, &UsageScreen::_refresh);
+  connect(&refreshTimer, &QTimer::timeout, this, [this] { _refresh(); });
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive && _isFront()) _refresh();
   });
@@ -269,15 +269,19 @@ QCoro::Task<> UsageScreen::_load(bool quiet) {
   }
   if (!self || mine != generation) co_return;
   std::vector<UsageBucket> next = bucketize(days, asked);
-  if (!quiet || next.size() != loaded.size()) selectedBar.reset();
   loaded = std::move(next);
+  // A quiet reload keeps the selected day or month while it is still shown; after a roll into a new
+  // week or month another bucket at the same place would be a different day.
+  if (!quiet || !selected()) selectedStart.reset();
   loadedTitle = asked.title();
   loading = false;
   _render();
 }
 
-void UsageScreen::_refresh() {
-  currentQuery = currentQuery.rolledTo(QDateTime::currentDateTime());
+void UsageScreen::_refresh() { _refresh(QDateTime::currentDateTime()); }
+
+void UsageScreen::_refresh(const QDateTime& now) {
+  currentQuery = currentQuery.rolledTo(now);
   ErrorHooks::spawn(_load(true));
 }
 
@@ -311,8 +315,18 @@ QCoro::Task<> UsageScreen::_askHasMobile() {
 
 // ---- Choices
 
+std::optional<int> UsageScreen::selected() const {
+  if (!selectedStart) return std::nullopt;
+  const auto at = std::find_if(loaded.begin(), loaded.end(),
+                               [&](const UsageBucket& bucket) { return bucket.start == *selectedStart; });
+  if (at == loaded.end()) return std::nullopt;
+  return int(at - loaded.begin());
+}
+
 void UsageScreen::_select(int bar) {
-  selectedBar = selectedBar == bar ? std::nullopt : std::optional<int>(bar);
+  if (bar < 0 || std::size_t(bar) >= loaded.size()) return;
+  const QDate start = loaded[std::size_t(bar)].start;
+  selectedStart = selectedStart == start ? std::nullopt : std::optional<QDate>(start);
   _render();
 }
 
@@ -403,7 +417,7 @@ void UsageScreen::_render() {
   inputs.buckets = loaded;
   inputs.filter = filter;
   inputs.stacked = hotspot;
-  inputs.selected = selectedBar;
+  inputs.selected = selected();
   inputs.week = currentQuery.period() == UsagePeriod::week;
   inputs.planPerDay = _planPerDay();
   chartPanel->setInputs(inputs, hotspot);

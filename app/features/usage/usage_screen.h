@@ -66,7 +66,8 @@ class UsageScreen : public QWidget {
   UsageView view() const { return currentView; }
   const std::vector<UsageBucket>& buckets() const { return loaded; }
   bool isLoading() const { return loading; }
-  std::optional<int> selected() const { return selectedBar; }
+  // The index of the selected bar; the selection follows its bucket's start date across refreshes.
+  std::optional<int> selected() const;
   int loadGeneration() const { return generation; }
   bool hostHasMobileData() const { return hostHasMobile; }
   UsageLayout layoutKind() const { return layoutNow; }
@@ -77,6 +78,8 @@ class UsageScreen : public QWidget {
 
   QCoro::Task<> _load(bool quiet = false);
   void _refresh();
+  // A quiet reload of the period as it is at `now`, which may have moved on to a new day.
+  void _refresh(const QDateTime& now);
   void _setQuery(UsageQuery query);
   QCoro::Task<> _pickCustom();
   // A tap on bar `bar`: selects it, or clears the selection when it was selected.
@@ -121,7 +124,7 @@ class UsageScreen : public QWidget {
   std::vector<UsageBucket> loaded;
   QString loadedTitle;  // the title of the period whose buckets are loaded
   bool loading = true;
-  std::optional<int> selectedBar;
+  std::optional<QDate> selectedStart;  // of the selected bucket
   int generation = 0;
   bool hostHasMobile = false;
   QTimer refreshTimer;

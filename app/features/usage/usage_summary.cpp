@@ -170,17 +170,20 @@ bool LegendList::fitsOneLine(const QList<Entry>& entries, const QFont& label, co
 void LegendList::setEntries(QList<Entry> value) {
   if (value == entries) return;
   entries = std::move(value);
-  _build();
+  _decide(true);
 }
 
 void LegendList::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  _decide(false);
+}
+
+void LegendList::_decide(bool force) {
   const bool fits = fitsOneLine(entries, labelStyle().font(font(), userTextScale()),
                                 valueStyle().font(font(), userTextScale()), width());
-  if (fits != oneLine) {
-    oneLine = fits;
-    _build();
-  }
+  if (!force && fits == oneLine) return;
+  oneLine = fits;
+  _build();
 }
 
 void LegendList::_build() {

@@ -64,7 +64,8 @@ class UsageDonut : public QWidget {
 };
 
 // Each label with its value and a dot of its series colour: label and value on one line when every
-// entry fits so, else every value under its label, shrunk to fit.
+// entry fits so, else every value under its label, shrunk to fit. It decides anew whenever its width
+// or its entries change, since a value can outgrow the line it had.
 class LegendList : public QWidget {
   Q_OBJECT
 
@@ -88,6 +89,8 @@ class LegendList : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Lays the entries out again when `force` or when whether they fit on one line has changed.
+  void _decide(bool force);
   void _build();
   QList<Entry> entries;
   bool oneLine = true;

@@ -25,6 +25,39 @@ TEST(CsvExportTest, FieldsAreQuotedOnlyWhenTheyMustBe) {
   EXPECT_EQ(csv::record({"a", "b,c", ""}), "a,\"b,c\",\r\n");
 }
 
+// A spreadsheet runs a cell that begins with one of these as a formula; text from a server must show as text.
+TEST(CsvExportTest, TextThatASpreadsheetWouldRunIsWrittenAsText) {
+  const struct {
+    QString text;
+    const char* written;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1 555", "\"'+1 555\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tcmd", "\"'\tcmd\""},
+      {"\r=1", "\"'\r=1\""},
+      {"Frankfurt=Main", "Frankfurt=Main"},
+      {"a, -b", "\"a, -b\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csv::textField(c.text).toStdString(), c.written) << c.text.toStdString();
+
+  SpeedTestResult hostile;
+  hostile.time = QDateTime(QDate(2026, 12, 1), QTime(8, 0), QTimeZone::utc());
+  hostile.ping = -1;  // a number, even when negative
+  hostile.server = "=cmd|' /C calc'!A0";
+  hostile.ip = "@10.0.0.1";
+  hostile.net = "-wifi";
+  hostile.dataUsed = -5;
+  EXPECT_EQ(csv::results({hostile}).toStdString(),
+            "id,time,ping,jitter,download,upload,loadedPingDown,loadedPingUp,server,ip,network,dataUsed\r\n"
+            ",2026-12-01T08:00:00.000Z,-1.000,0.000,0.00,0.00,,,\"'=cmd|' /C calc'!A0\",\"'@10.0.0.1\","
+            "\"'-wifi\",-5\r\n");
+  EXPECT_EQ(csv::usage("day", {{"=1+1", -1, 0, 0, 0}}).toStdString(),
+            "day,wifiRx,wifiTx,mobileRx,mobileTx,total\r\n\"'=1+1\",-1,0,0,0,-1\r\n");
+}
+
 TEST(CsvExportTest, UsageRowsLeaveOutFilteredCountsAndTotalTheRest) {
   constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
   const std::vector<csv::UsageRow> rows{

@@ -146,14 +146,42 @@ TEST(MeterChannelCalls, EachWrapperSendsItsMethodAndArgumentsAndReturnsTheReply)
 
 TEST(MeterChannelCalls, CallsWhoseReplyIsIgnoredSendTheirMethod) {
   FakeHost host;
-  for (const char* method : {"stopMeter", "setConfig", "clearUsage", "checkForUpdates"}) host.reply(method, true);
+  for (const char* method : {"stopMeter", "setConfig", "checkForUpdates"}) host.reply(method, true);
   const Map config{{"unitBits", true}};
   awaitTask(MeterChannel::stop());
   awaitTask(MeterChannel::setConfig(config));
-  awaitTask(MeterChannel::clearUsage());
   awaitTask(MeterChannel::checkForUpdates());
-  EXPECT_EQ(host.methods(), (std::vector<std::string>{"stopMeter", "setConfig", "clearUsage", "checkForUpdates"}));
+  EXPECT_EQ(host.methods(), (std::vector<std::string>{"stopMeter", "setConfig", "checkForUpdates"}));
   EXPECT_EQ(host.calls[1].arguments, Value(config));
+}
+
+// The user is told whether the reset happened: only the host's "true" counts as done.
+TEST(MeterChannelCalls, ClearUsageGivesTheReasonItFailed) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeHost&)> answer;
+    std::optional<QString> failure;
+  };
+  const Case cases[] = {
+      {"confirmed", [](FakeHost& h) { h.reply("clearUsage", true); }, std::nullopt},
+      {"host error",
+       [](FakeHost& h) {
+         h.answers["clearUsage"] = [](const Value&, const engine::MethodResult& r) {
+           r.error("clear-failed", "database is locked");
+         };
+       },
+       QStringLiteral("database is locked")},
+      {"not confirmed", [](FakeHost& h) { h.reply("clearUsage", false); }, QStringLiteral("the meter did not answer")},
+      {"not implemented", [](FakeHost&) {}, QStringLiteral("the meter did not answer")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    c.answer(host);
+    EXPECT_EQ(awaitTask(MeterChannel::clearUsage()), c.failure);
+    EXPECT_EQ(host.methods(), std::vector<std::string>{"clearUsage"});
+  }
+  EXPECT_EQ(awaitTask(MeterChannel::clearUsage()), QStringLiteral("the meter did not answer")) << "without a host";
 }
 
 TEST(MeterChannelCalls, MalformedUsageRepliesReachTheCaller) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/app_config.h"
+#include "app/core/app_log.h"
 #include "app/core/update_checker.h"
 #include "tests/app/core/fake_host.h"
 #include "tests/app/features/speedtest/test_server.h"
@@ -22,13 +23,17 @@ using namespace std::chrono_literals;
 namespace {
 
 // The product website's "/version.json" on 127.0.0.1 over HTTPS, answering what the test sets and
-// counting the requests. Each answer may be held back for a while, to keep a check running.
+// counting the requests. Each answer may be held back for a while, to keep a check running, sent in
+// chunks without a length, or be a redirect to `redirect`. "/hop/N" redirects to "/hop/N-1", and
+// "/hop/0" answers like "/version.json".
 class WebsiteServer {
  public:
   std::atomic<int> requests{0};
   std::atomic<int> status{200};
   std::string body = R"({"macos":{"version":"1.5.0","url":"https://tavelin.app/download/"}})";
   std::atomic<int> holdMs{0};
+  std::atomic<bool> chunked{false};
+  std::string redirect;  // a Location for "/version.json" with status 301, when set
 
   explicit WebsiteServer(const TestCertificates& certificates)
       : server(certificates.certFile().toLocal8Bit().constData(), certificates.keyFile().toLocal8Bit().constData()) {
@@ -36,9 +41,14 @@ class WebsiteServer {
     server.Get("/version.json", [this](const httplib::Request& request, httplib::Response& response) {
       ++requests;
       agent = request.get_header_value("User-Agent");
-      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs.load()));
-      response.status = status;
-      response.set_content(body, "application/json");
+      if (!redirect.empty()) return response.set_redirect(redirect, 301);
+      answer(response);
+    });
+    server.Get(R"(/hop/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+      ++hops;
+      const int left = std::stoi(request.matches[1]);
+      if (left == 0) return answer(response);
+      response.set_redirect(base().toStdString() + "/hop/" + std::to_string(left - 1), 301);
     });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
@@ -50,8 +60,23 @@ class WebsiteServer {
 
   QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(port); }
   std::string agent;
+  std::atomic<int> hops{0};
 
  private:
+  void answer(httplib::Response& response) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs.load()));
+    response.status = status;
+    if (!chunked) return response.set_content(body, "application/json");
+    response.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
+      if (offset < body.size()) {
+        sink.write(body.data() + offset, std::min<size_t>(4096, body.size() - offset));
+      } else {
+        sink.done();
+      }
+      return true;
+    });
+  }
+
   httplib::SSLServer server;
   int port = 0;
   std::thread thread;
@@ -146,10 +171,11 @@ TEST_F(UpdateCheckerTest, BuildNumbersDecideWhenBothAreKnown) {
     QString current, latest;
   };
   for (const Case& c : {
-           Case{R"({"macos":{"version":"1.4.0","build":41,"url":"u"}})", true, "1.4.0 (build 40)", "1.4.0 (build 41)"},
-           Case{R"({"macos":{"version":"1.4.1","build":39,"url":"u"}})", false, "1.4.0", "1.4.1"},
-           Case{R"({"macos":{"version":"1.4.1","url":"u"}})", true, "1.4.0", "1.4.1"},
-           Case{R"({"macos":{"version":"1.4.0","url":"u"}})", false, "1.4.0", "1.4.0"},
+           Case{R"({"macos":{"version":"1.4.0","build":41,"url":"https://u.test/"}})", true, "1.4.0 (build 40)",
+                "1.4.0 (build 41)"},
+           Case{R"({"macos":{"version":"1.4.1","build":39,"url":"https://u.test/"}})", false, "1.4.0", "1.4.1"},
+           Case{R"({"macos":{"version":"1.4.1","url":"https://u.test/"}})", true, "1.4.0", "1.4.1"},
+           Case{R"({"macos":{"version":"1.4.0","url":"https://u.test/"}})", false, "1.4.0", "1.4.0"},
        }) {
     website.body = c.body;
     auto checker = make();
@@ -198,7 +224,7 @@ TEST_F(UpdateCheckerTest, AnAnswerWithoutAReleaseForgetsTheStoredOne) {
   preferences.set("update.latestUrl", "https://tavelin.app/old/");
   preferences.set("update.latestBuild", 90);
   preferences.set("update.latestPackage", R"({"url":"p","size":3,"sha256":"AB","signature":"s"})");
-  website.body = R"({"windows":{"version":"9.0.0","url":"u"}})";
+  website.body = R"({"windows":{"version":"9.0.0","url":"https://u.test/"}})";
   auto checker = make();
   ASSERT_TRUE(checker->latest());
   EXPECT_EQ(checker->latest()->package, (UpdatePackage{"p", 3, "ab", "s"}));
@@ -236,10 +262,129 @@ TEST_F(UpdateCheckerTest, BadAnswersAndUntrustedCertificatesAreErrors) {
     EXPECT_FALSE(checker->latest()) << c.body;
   }
   website.status = 200;
-  website.body = R"({"macos":{"version":"1.5.0","url":"u"}})";
+  website.body = R"({"macos":{"version":"1.5.0","url":"https://u.test/"}})";
   auto untrusting = make(certificates.otherCaFile());
   awaitTask(untrusting->check());
   EXPECT_EQ(untrusting->status(), UpdateStatus::error);
+}
+
+// What reaches the checker from "/version.json": the release, or why there is none.
+TEST_F(UpdateCheckerTest, TheWebsiteAnswerIsFollowedReadAndCheckedWithinBounds) {
+  const std::string offered = R"({"macos":{"version":"1.5.0","url":"https://tavelin.app/download/"}})";
+  // A valid description of exactly `size` bytes.
+  const auto padded = [](std::size_t size) {
+    std::string text = R"({"macos":{"version":"1.5.0","url":"https://tavelin.app/download/"},"pad":""})";
+    text.insert(text.size() - 2, size - text.size(), 'x');
+    return text;
+  };
+  const QString https = website.base();
+  struct Case {
+    const char* name;
+    std::string redirect;
+    std::string body;
+    bool chunked = false;
+    const char* error = nullptr;  // part of the reason, or none when the release comes through
+  };
+  const std::vector<Case> cases{
+      {"a redirect to HTTPS", (https + "/hop/0").toStdString(), offered},
+      {"five redirects", (https + "/hop/4").toStdString(), offered},
+      {"six redirects", (https + "/hop/5").toStdString(), offered, false, "redirect"},
+      {"a redirect to plain HTTP", "http://127.0.0.1:9/version.json", offered, false, "http"},
+      {"64 KB", {}, padded(64 * 1024), false},
+      {"64 KB in chunks", {}, padded(64 * 1024), true},
+      {"one byte over 64 KB", {}, padded(64 * 1024 + 1), false, "larger than 64 KB"},
+      {"one byte over 64 KB in chunks", {}, padded(64 * 1024 + 1), true, "larger than 64 KB"},
+      {"null optional entries",
+       {},
+       R"({"macos":{"version":"1.5.0","url":"https://tavelin.app/download/",)"
+       R"("notes":null,"build":null}})"},
+      {"a plain HTTP release address",
+       {},
+       R"({"macos":{"version":"1.5.0","url":"http://tavelin.app/d/"}})",
+       false,
+       "HTTPS"},
+      {"a file release address", {}, R"({"macos":{"version":"1.5.0","url":"file:///etc/passwd"}})", false, "HTTPS"},
+      {"a script release address",
+       {},
+       R"j({"macos":{"version":"1.5.0","url":"javascript:alert(1)"}})j",
+       false,
+       "HTTPS"},
+      {"a relative release address", {}, R"({"macos":{"version":"1.5.0","url":"/download/"}})", false, "HTTPS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    website.redirect = c.redirect;
+    website.body = c.body;
+    website.chunked = c.chunked;
+    std::string error;
+    std::optional<ReleaseInfo> found;
+    try {
+      found = awaitTask(fetchFromWebsite(AppConfig::website(), certificates.caFile()));
+    } catch (const UpdateCheckError& e) {
+      error = e.what();
+    }
+    if (c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_FALSE(found);
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(found, release("1.5.0"));
+    }
+  }
+  EXPECT_EQ(website.hops, 1 + 5 + 5) << "the sixth redirect is not followed";
+
+  // A null release entry or null version and address is no release, as if left out.
+  website.redirect.clear();
+  website.chunked = false;
+  for (const char* body : {R"({"macos":null})", R"({"macos":{"version":null,"url":null}})"}) {
+    website.body = body;
+    EXPECT_FALSE(awaitTask(fetchFromWebsite(AppConfig::website(), certificates.caFile()))) << body;
+  }
+}
+
+TEST_F(UpdateCheckerTest, AStoredReleaseAddressThatIsNotHttpsIsNeverOpened) {
+  preferences.set("update.latestVersion", "9.0.0");
+  preferences.set("update.latestUrl", "file:///etc/passwd");
+  auto checker = make();
+  EXPECT_FALSE(checker->latest());
+  EXPECT_FALSE(awaitTask(checker->startUpdate()));
+}
+
+// The clock set back, or preferences restored from elsewhere: a time still to come blocks nothing.
+TEST_F(UpdateCheckerTest, TimesInTheFutureCountAsAbsent) {
+  const std::int64_t tomorrow = QDateTime::currentDateTime().addDays(1).toMSecsSinceEpoch();
+  for (const char* key : {"update.lastChecked", "update.lastFailed"}) {
+    SCOPED_TRACE(key);
+    preferences.remove("update.lastChecked");
+    preferences.remove("update.lastFailed");
+    preferences.set(key, tomorrow);
+    auto checker = make();
+    EXPECT_TRUE(checker->isDue());
+    EXPECT_FALSE(checker->lastChecked());
+    EXPECT_FALSE(checker->lastFailed());
+    const int before = website.requests;
+    awaitTask(checker->checkIfDue());
+    EXPECT_EQ(website.requests, before + 1);
+    EXPECT_LE(*preferences.getInt("update.lastChecked"), QDateTime::currentMSecsSinceEpoch());
+  }
+  // The host's updater may report one too.
+  host.reply("updaterState", Map{{"checked", tomorrow}});
+  EXPECT_TRUE(make()->isDue());
+}
+
+TEST_F(UpdateCheckerTest, APreferenceThatCannotBeWrittenIsLogged) {
+  QFile blocker(dir.filePath("not-a-folder"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  engine::PreferencesStore unwritable(dir.filePath("not-a-folder/app.json"));
+  UpdateChecker checker(
+      unwritable, [this] { return fetchFromWebsite(AppConfig::website(), certificates.caFile()); },
+      [this]() -> QCoro::Task<AppVersion> { co_return AppVersion(appVersion); });
+  awaitTask(checker.check());
+  EXPECT_EQ(checker.status(), UpdateStatus::available) << "the check itself goes on";
+  const QStringList lines = AppLog::instance().lines();
+  for (const char* key : {"update.lastChecked", "update.latestVersion", "update.latestUrl"})
+    EXPECT_FALSE(lines.filter(QStringLiteral("could not save %1").arg(key)).isEmpty()) << key;
 }
 
 TEST_F(UpdateCheckerTest, QuickChecksShareOneRequestAndAVisibleOneMakesItVisible) {
@@ -287,6 +432,29 @@ TEST_F(UpdateCheckerTest, WithTheHostsUpdaterItMirrorsTheHostAndAsksOnlyWhenVisi
   EXPECT_FALSE(awaitTask(checker->startUpdate()));
   EXPECT_EQ(host.methods().back(), "checkForUpdates");
   EXPECT_FALSE(preferences.get("update.lastChecked"));
+}
+
+// The user cancelled the host's check: it learnt nothing, so what the section showed stays.
+TEST_F(UpdateCheckerTest, AHostCheckTheUserCancelledShowsNothingNew) {
+  host.reply("updaterState", Map{});
+  host.reply("checkForUpdates", true);
+  auto checker = make();
+  awaitTask(checker->check());
+  struct Step {
+    Map state;
+    UpdateStatus status;
+  };
+  for (const Step& step : {
+           Step{Map{{"cancelled", true}}, UpdateStatus::idle},
+           Step{Map{{"failed", true}}, UpdateStatus::error},
+           Step{Map{{"failed", true}, {"cancelled", true}}, UpdateStatus::error},
+           Step{Map{}, UpdateStatus::upToDate},
+           Step{Map{{"cancelled", true}}, UpdateStatus::upToDate},
+           Step{Map{{"version", "2.0"}, {"cancelled", true}}, UpdateStatus::available},
+       }) {
+    host.callApp("updater", step.state);
+    EXPECT_EQ(checker->status(), step.status);
+  }
 }
 
 TEST_F(UpdateCheckerTest, AHostResultBeforeTheAppAskedLeavesTheSectionIdle) {

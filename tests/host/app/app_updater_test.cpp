@@ -203,15 +203,49 @@ TEST_F(UpdaterTest, UncheckedServersFail) {
   }
 }
 
-TEST_F(UpdaterTest, CancelledCheckIsNoFailure) {
-  serve(200, feedWith("1.3"), 1500ms);
-  auto updater = makeUpdater(config());
-  updater->check();
-  drainEvents(100);
-  updater->cancel();
-  ASSERT_TRUE(runUntil([&] { return updater->canCheck(); }, 10000));
-  EXPECT_EQ(withoutChecked(updater->state()), engine::Map{});
-  EXPECT_EQ(alerts, (std::vector<QString>{"checking", "dismiss"}));
+// A cancelled check shows and publishes nothing new: not "up to date", not a failure, and the time of
+// the check before it stays, so a scheduled check is as due as it was.
+TEST_F(UpdaterTest, CancelledCheckShowsNothingNew) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds serverDelay;
+    bool cancelAfterTheAnswer;  // the feed arrived, but the user cancelled before it was read
+  };
+  const Case cases[] = {{"during the fetch", 1500ms, false}, {"after the answer came", 0ms, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs->remove(AppUpdater::lastCheckKey);
+    serve(500, "oops");
+    auto updater = makeUpdater(config());
+    runCycle(*updater);
+    ASSERT_EQ(withoutChecked(updater->state()), (engine::Map{{"failed", true}}));
+    const std::int64_t checked = 1700000000000;
+    prefs->set(AppUpdater::lastCheckKey, checked);
+
+    serve(200, feedWith("1.2"), c.serverDelay);
+    alerts.clear();
+    received.clear();
+    const auto served = [&] {
+      std::lock_guard guard(lock);
+      return requests;
+    };
+    const int before = served();
+    updater->check();
+    if (c.cancelAfterTheAnswer) {
+      // The worker hands the answer over while the main thread is busy; the cancel comes before it is read.
+      for (int i = 0; i < 100 && served() <= before; ++i) std::this_thread::sleep_for(20ms);
+      std::this_thread::sleep_for(300ms);
+    } else {
+      drainEvents(100);
+    }
+    updater->cancel();
+    ASSERT_TRUE(runUntil([&] { return updater->canCheck(); }, 10000));
+    EXPECT_EQ(updater->state(),
+              engine::Value(engine::Map{{"failed", true}, {"cancelled", true}, {"checked", checked}}));
+    EXPECT_EQ(alerts, (std::vector<QString>{"checking", "dismiss"}));
+    ASSERT_TRUE(runUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received.back().arguments, updater->state());
+  }
 }
 
 TEST_F(UpdaterTest, ExistsOnlyWithFeedAndKey) {

@@ -296,6 +296,22 @@ TEST_F(Meter, UsageCallsBookSamplesOnTheUsageQueue) {
   EXPECT_EQ(call("getUsage", Map{{"from", "2024-01-01"}, {"to", "2024-12-31"}}).value, Value(List{}));
 }
 
+TEST_F(Meter, AFailedClearUsageIsAnErrorWithTheReason) {
+  startMeter();
+  call("debugAddUsage", List{Map{{"day", "2024-01-02"}, {"wifiRx", 100}}});
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(store->url.toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(other, "CREATE TRIGGER keep BEFORE DELETE ON daily_usage BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(other);
+  const MethodReply reply = call("clearUsage");
+  EXPECT_EQ(reply.kind, MethodReply::Kind::error);
+  EXPECT_EQ(reply.message, "kept");
+  EXPECT_EQ(store->range("2024-01-01", "2024-01-31").size(), 1u);
+}
+
 TEST_F(Meter, HotspotBooksEarlierTrafficUnderTheOldClassification) {
   startMeter();
   report(wifi);  // the first report takes the first sample: the baseline

@@ -339,11 +339,55 @@ TEST_F(UsageStoreTest, ClearForgetsUsageAndBooksOnlyTrafficSinceTheClear) {
   store.sample(QDateTime::currentDateTime(), false);
   ASSERT_FALSE(daily().empty());
   show({{{"eth0", {800, 80}}}});
-  store.clear();
+  EXPECT_EQ(store.clear(), std::nullopt);
   EXPECT_TRUE(daily().empty());
   EXPECT_TRUE(hourly().empty());
   show({{{"eth0", {900, 85}}}});
   EXPECT_EQ(store.sample(QDateTime::currentDateTime(), false), (Usage{100, 5, 0, 0}));
+}
+
+// A reset that fails reports SQLite's reason and leaves every row and the baseline as they were, even
+// when only a later step of it fails.
+TEST_F(UsageStoreTest, AFailedClearSaysWhyAndDeletesNothing) {
+  struct Case {
+    const char* name;
+    const char* blockingSql;  // run on a second connection that stays open during the clear
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"hourly rows that cannot go",
+       "CREATE TRIGGER keep_hours BEFORE DELETE ON hourly_usage BEGIN SELECT RAISE(ABORT, 'hours are kept'); END",
+       "hours are kept"},
+      {"a baseline that cannot be replaced",
+       "CREATE TRIGGER keep_base BEFORE DELETE ON snapshot_iface BEGIN SELECT RAISE(ABORT, 'base is kept'); END",
+       "base is kept"},
+      {"another writer holding the file", "BEGIN IMMEDIATE", "database is locked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path());
+    show({{{"eth0", {0, 0}}}});
+    store.sample(at("2024-03-09 12:00:00"), false);
+    show({{{"eth0", {500, 50}}}});
+    store.sample(at("2024-03-09 12:00:30"), false);
+    const Rows days = daily(), hours = hourly();
+    ASSERT_FALSE(days.empty());
+    ASSERT_FALSE(hours.empty());
+    const auto baseline = sqliteRows(path(), "SELECT * FROM snapshot_iface");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, c.blockingSql, nullptr, nullptr, nullptr), SQLITE_OK);
+    show({{{"eth0", {800, 80}}}});
+    const std::optional<std::string> failure = store.clear();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(failure, std::optional<std::string>(c.reason));
+    EXPECT_EQ(daily(), days);
+    EXPECT_EQ(hourly(), hours);
+    EXPECT_EQ(sqliteRows(path(), "SELECT * FROM snapshot_iface"), baseline);
+  }
 }
 
 TEST_F(UsageStoreTest, AFileThatIsNotADatabaseGivesNeutralAnswers) {
@@ -354,7 +398,7 @@ TEST_F(UsageStoreTest, AFileThatIsNotADatabaseGivesNeutralAnswers) {
   show({{{"eth0", {10, 10}}}});
   EXPECT_EQ(store.sample(QDateTime::currentDateTime(), true), Usage{});
   EXPECT_TRUE(store.range("0000", "9999").empty());
-  store.clear();
+  EXPECT_NE(store.clear(), std::nullopt) << "a reset that deleted nothing says so";
   store.addDaily("2024-03-01", {1, 1, 1, 1});
   std::ifstream in(path().toStdString(), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, 'x'));

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include <QHBoxLayout>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 
 #include "app/controller_scope.h"
 #include "app/core/settings_controller.h"
@@ -46,15 +46,22 @@ struct HistoryFixture {
     }
   }
 
-  HistoryScreen* open(QSize size, Brightness brightness = Brightness::dark) {
+  // A window of `size` whose left `beside` pixels stand for the App's navigation, as in the real window.
+  HistoryScreen* open(QSize size, Brightness brightness = Brightness::dark, int beside = 0) {
     window = std::make_unique<QWidget>();
     applyTheme(window.get(), buildTheme(QColor::fromRgba(kDefaultAccent), brightness));
     auto* scope = new ControllerScope(window.get());
     scope->provideValue(settings);
     scope->provideValue(*history);
     scope->attach(window.get());
-    auto* layout = new QVBoxLayout(window.get());
+    auto* layout = new QHBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (beside > 0) {
+      auto* navigation = new QWidget;
+      navigation->setFixedWidth(beside);
+      layout->addWidget(navigation);
+    }
     screen = new HistoryScreen(window.get());
     layout->addWidget(screen);
     window->resize(size);

@@ -238,6 +238,70 @@ TEST_F(HistoryScreenTest, TappingATileWithoutRoomForThePaneOpensTheDetailsSheet)
   EXPECT_TRUE(ShareImageDialog::current(screen));
 }
 
+// The sheet is modal for the keyboard too: Tab cycles inside it, and Delete never reaches a tile behind.
+TEST_F(HistoryScreenTest, TheDetailsSheetKeepsTheKeyboard) {
+  store(3);
+  open(kNarrow);
+  HistoryTile* tile = screen->list()->tiles().first();
+  tile->setFocus();
+  QTest::keyClick(tile, Qt::Key_Return);
+  DetailsSheet* sheet = nullptr;
+  ASSERT_TRUE(runUntil([&] { return (sheet = window->findChild<DetailsSheet*>()) != nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == sheet; }));
+  auto* share = sheet->findChild<ShareButton*>();
+  ASSERT_TRUE(share);
+  bool reachedShare = false;
+  for (int i = 0; i < 8; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused && (focused == sheet || sheet->isAncestorOf(focused)))
+        << "press " << i << " left the sheet for " << (focused ? focused->metaObject()->className() : "nothing");
+    reachedShare |= focused == share;
+    QTest::keyClick(focused, Qt::Key_Delete);
+    QTest::keyClick(focused, Qt::Key_Backspace);
+  }
+  EXPECT_TRUE(reachedShare);
+  EXPECT_EQ(history->results().size(), 3) << "nothing was deleted behind the sheet";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(runUntil([&] { return window->findChild<DetailsSheet*>() == nullptr; }));
+  EXPECT_EQ(QApplication::focusWidget(), tile) << "focus goes back to the tile it came from";
+}
+
+// Beside the list, the details pane shows all of itself: no child is wider than the pane's view, at the
+// screenshots' three window sizes and at 900 × 800, each with the navigation the App shows at it.
+TEST_F(HistoryScreenTest, TheDetailsPaneFitsItsColumn) {
+  store(3);
+  const struct {
+    QSize window;
+    int navigation;
+    std::optional<bool> stacked;  // the pane's two actions, where it matters
+  } cases[] = {{{1120, 760}, 236, false}, {{900, 800}, 236, true}, {{800, 700}, 88, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
+    open(c.window, Brightness::light, c.navigation);
+    ASSERT_TRUE(screen->showsDetailsPane());
+    auto* pane = qobject_cast<QScrollArea*>(screen->detailsPane());
+    ASSERT_TRUE(pane);
+    EXPECT_LE(pane->widget()->width(), pane->viewport()->width());
+    const QRect view = pane->viewport()->rect();
+    const QList<QWidget*> parts{screen->details(), screen->details()->findChildren<QLabel*>().first()};
+    for (QWidget* part : parts) {
+      const QRect at(part->mapTo(pane->viewport(), QPoint(0, 0)), part->size());
+      EXPECT_TRUE(view.left() <= at.left() && at.right() <= view.right()) << part->metaObject()->className();
+    }
+    auto* actions = pane->widget()->findChild<PaneActions*>();
+    ASSERT_TRUE(actions);
+    if (c.stacked) {
+      EXPECT_EQ(actions->isStacked(), *c.stacked);
+    }
+    for (auto* button : actions->findChildren<ActionButton*>()) {
+      const QRect at(button->mapTo(pane->viewport(), QPoint(0, 0)), button->size());
+      EXPECT_LE(at.right(), view.right()) << button->text().toStdString();
+    }
+  }
+}
+
 TEST_F(HistoryScreenTest, AnEmptyHistoryShowsItsPlaceholderOnceLoaded) {
   for (QSize size : {kNarrow, kWide}) {
     open(size);

@@ -21,6 +21,8 @@
 #include "app/data/history_db.h"
 #include "app/elements/app_message.h"
 #include "app/elements/dialog_frame.h"
+#include "app/elements/glass_card.h"
+#include "app/elements/one_line_text.h"
 #include "app/elements/pushed_page.h"
 #include "app/features/history/history_controller.h"
 #include "app/features/live/live_controller.h"
@@ -99,27 +101,61 @@ TEST(NoPanelNote, NamesWhatWouldShowTheItemOnThisDesktop) {
   }
 }
 
-TEST(AccentPicker, SlidersKeepTheirLimitsAndTheHexCodeKeepsLeadingZeros) {
+// Each slider's own value, thumb and spoken value are the limited value the colour uses, so the keys
+// move it at once from either end.
+TEST(AccentPicker, SlidersShowAndReadTheLimitedValueTheColourUses) {
   QColor reported;
   PickerBody body(QColor::fromRgba(0xFFFF6D00), [&](QColor colour) { reported = colour; });
   body.resize(352, 300);
   const QList<GradientSlider*> sliders = body.sliders();
   ASSERT_EQ(sliders.size(), 3);
-  for (GradientSlider* slider : sliders) slider->resize(352, slider->sizeHint().height());
+  const struct {
+    const char* name;
+    double lowest, highest;
+    std::function<double()> used;  // what the colour takes, as a share of the slider
+    const char* lowestSpoken;
+  } cases[] = {
+      {"Hue", 0, PickerBody::kMaxHue / 360, [&] { return body.hue() / 360; }, "0%"},
+      {"Saturation", PickerBody::kMinSaturation, 1, [&] { return body.saturation(); }, "15%"},
+      {"Brightness", PickerBody::kMinValue, 1, [&] { return body.brightness(); }, "35%"},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    GradientSlider* slider = sliders[i];
+    slider->resize(352, slider->sizeHint().height());
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(access, nullptr);
 
-  sliders[1]->change(sliders[1]->valueAt(0));  // the saturation slider's left end
-  EXPECT_DOUBLE_EQ(body.saturation(), PickerBody::kMinSaturation);
-  sliders[2]->change(sliders[2]->valueAt(-20));
-  EXPECT_DOUBLE_EQ(body.brightness(), PickerBody::kMinValue);
-  QTest::keyClick(sliders[0], Qt::Key_End);
-  EXPECT_DOUBLE_EQ(body.hue(), PickerBody::kMaxHue);
-  EXPECT_EQ(reported, body.colour());
-  QTest::keyClick(sliders[0], Qt::Key_Home);
-  EXPECT_DOUBLE_EQ(body.hue(), 0);
-  QTest::keyClick(sliders[0], Qt::Key_PageUp);
-  EXPECT_NEAR(sliders[0]->value(), 0.1, 1e-9);
-  QTest::keyClick(sliders[0], Qt::Key_Right);
-  EXPECT_NEAR(sliders[0]->value(), 0.11, 1e-9);
+    QTest::mouseMove(slider, QPoint(200, slider->height() - 5));
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(200, slider->height() - 5));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(-20, slider->height() - 5), slider->mapToGlobal(QPointF(-20, 0)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(slider, &drag);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(0, slider->height() - 5));
+    EXPECT_DOUBLE_EQ(slider->value(), c.lowest) << "the thumb stops where the colour stops";
+    EXPECT_DOUBLE_EQ(c.used(), c.lowest);
+    EXPECT_EQ(access->text(QAccessible::Value), QString::fromUtf8(c.lowestSpoken));
+    EXPECT_EQ(access->valueInterface()->minimumValue().toDouble(), c.lowest);
+    EXPECT_TRUE(access->text(QAccessible::Description).endsWith(QStringLiteral("decreases to ") + c.lowestSpoken));
+    EXPECT_EQ(reported, body.colour());
+
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_DOUBLE_EQ(slider->value(), c.highest);
+    EXPECT_NEAR(c.used(), c.highest, 1e-12);
+    EXPECT_EQ(access->text(QAccessible::Value), QStringLiteral("100%"));
+    QTest::keyClick(slider, Qt::Key_Home);
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_NEAR(slider->value(), c.lowest + GradientSlider::kKeyStep, 1e-9) << "one press from the end moves it";
+    EXPECT_NEAR(c.used(), slider->value(), 1e-9);
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_NEAR(slider->value(), c.lowest + 0.11, 1e-9);
+  }
+  // A colour outside the limits starts at them, the sliders and the colour agreeing.
+  PickerBody grey(QColor(40, 40, 40), {});
+  EXPECT_DOUBLE_EQ(grey.sliders()[1]->value(), grey.saturation());
+  EXPECT_DOUBLE_EQ(grey.saturation(), PickerBody::kMinSaturation);
+  EXPECT_DOUBLE_EQ(grey.sliders()[2]->value(), PickerBody::kMinValue);
 
   EXPECT_EQ(PickerBody::hexCode(QColor(10, 11, 12)), QStringLiteral("#0A0B0C"));
   EXPECT_EQ(PickerBody::hexCode(QColor::fromRgba(0x80FF6D00)), QStringLiteral("#FF6D00"));
@@ -429,6 +465,33 @@ TEST_F(SettingsScreenTest, ATileOpensASheetThatTheKeyboardDrives) {
   EXPECT_EQ(lastCall("setConfig").arguments["menuBarStyle"], engine::Value("colour"));
 }
 
+TEST_F(SettingsScreenTest, OnlyAPressBesideTheSheetClosesIt) {
+  open();
+  ChoiceTile* style = tile(QStringLiteral("Speed unit"));
+  ASSERT_NE(style, nullptr);
+  const QVariant before = style->current();
+  style->setFocus();
+  QTest::keyClick(style, Qt::Key_Return);
+  ASSERT_TRUE(runUntil([&] { return sheet() != nullptr; }));
+  ChoiceSheet* shown = sheet();
+  QWidget* panel = shown->choiceButtons().first()->parentWidget();
+  ASSERT_TRUE(runUntil([&] { return panel->geometry().bottom() == shown->height() - 1; }));  // risen
+  auto* heading = panel->findChild<OneLineText*>();
+  ASSERT_NE(heading, nullptr);
+  // On the heading, in the padding at its side and below the last choice: the sheet stays.
+  for (const auto& [target, at] : {std::pair<QWidget*, QPoint>{heading, heading->rect().center()},
+                                   {panel, QPoint(4, panel->height() / 2)},
+                                   {panel, QPoint(panel->width() / 2, panel->height() - 4)},
+                                   {panel, QPoint(panel->width() / 2, 6)}}) {
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    drainEvents(20);
+    ASSERT_EQ(sheet(), shown) << at.x() << "," << at.y();
+  }
+  QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(shown->width() / 2, 10));
+  ASSERT_TRUE(runUntil([&] { return sheet() == nullptr; }));
+  EXPECT_EQ(style->current(), before) << "closed with no choice";
+}
+
 TEST_F(SettingsScreenTest, AChangeMadeInTheTrayMenuShowsOnTheOpenPage) {
   open();
   host.callApp("meterConfig", Map{{"menuBarStyle", "classic"}});
@@ -459,6 +522,30 @@ TEST_F(SettingsScreenTest, TheUpdateSectionFollowsTheChecker) {
   EXPECT_EQ(section->titleText(), QStringLiteral("Version 1.1.0 is available"));
   EXPECT_EQ(section->subtitleText(), QStringLiteral("You have 1.0.0. Click Update to open the download page."));
   EXPECT_EQ(static_cast<QAbstractButton*>(section->action())->text(), QStringLiteral("Update"));
+}
+
+// The status card offering an update is tinted all over, not only at its edge; the App's own card
+// beside it shows the plain fill.
+TEST_F(SettingsScreenTest, AnOfferedUpdateTintsTheStatusCard) {
+  open();
+  auto* section = screen->findChild<UpdateSection*>();
+  ASSERT_NE(section, nullptr);
+  const QList<GlassCard*> cards = section->findChildren<GlassCard*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(cards.size(), 2);
+  // Inside the padding, clear of the edge and the content.
+  const auto fill = [](GlassCard* card) { return card->grab().toImage().pixelColor(card->width() / 2, 8); };
+  EXPECT_EQ(fill(cards[1]), fill(cards[0]));
+  release = ReleaseInfo{QStringLiteral("1.1.0"), QStringLiteral("https://tavelin.app/download/"), {}, {}};
+  static_cast<QAbstractButton*>(section->action())->click();
+  ASSERT_TRUE(runUntil([&] { return updates->status() == UpdateStatus::available; }));
+  const QColor plain = fill(cards[0]), tinted = fill(cards[1]);
+  const QColor accent = Theme::of(section).brand.accent;
+  EXPECT_NE(tinted, plain);
+  // Towards the accent in every channel that differs.
+  for (const auto& [p, t, a] : {std::tuple{plain.red(), tinted.red(), accent.red()},
+                                {plain.green(), tinted.green(), accent.green()},
+                                {plain.blue(), tinted.blue(), accent.blue()}})
+    EXPECT_LE(std::abs(a - t), std::abs(a - p));
 }
 
 TEST_F(SettingsScreenTest, DataIsClearedOnlyAfterAConfirmation) {

@@ -132,6 +132,27 @@ TEST(LegendList, OneLineOnlyWhenEveryEntryFits) {
   EXPECT_FALSE(LegendList::fitsOneLine(entries, font, font, needed - 0.5));
 }
 
+// A legend laid out once decides again when its values change at the same width: values that grew
+// after the first load stack under their labels rather than being cut, and stand beside them again
+// once they fit.
+TEST(LegendList, DecidesAgainWhenItsEntriesChange) {
+  QWidget window;
+  LegendList legend(&window);
+  legend.resize(260, 120);
+  window.show();
+  const QList<LegendList::Entry> small{{Qt::red, "Download", "1 MB"}, {Qt::gray, "Daily average", "2 KB"}};
+  const QList<LegendList::Entry> grown{{Qt::red, "Download", "1 MB"},
+                                       {Qt::gray, "Daily average", "123,456,789,012,345,678.9 GB"}};
+  legend.setEntries(small);
+  drainEvents();
+  ASSERT_TRUE(legend.isOneLine());
+  legend.setEntries(grown);
+  EXPECT_FALSE(legend.isOneLine());
+  legend.setEntries(small);
+  EXPECT_TRUE(legend.isOneLine());
+  EXPECT_EQ(legend.width(), 260) << "decided without a resize";
+}
+
 struct PickerTest : ::testing::Test {
   const QDate first{2020, 1, 1};
   const QDate last{2025, 3, 15};

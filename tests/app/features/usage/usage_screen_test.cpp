@@ -172,6 +172,38 @@ TEST_F(UsageScreenTest, QuietRefreshesKeepTheSelectionAndOtherLoadsClearIt) {
   EXPECT_EQ(screen->selected(), std::nullopt) << "a new period clears it";
 }
 
+// The minute refresh may roll the period on by a day; the selection stays on its day while that day is
+// shown and goes once it is not, rather than landing on whatever bar took its place.
+TEST_F(UsageScreenTest, TheSelectionStaysOnItsDayAcrossARoll) {
+  open();
+  answerNewest(week());
+  const QDate firstDay = screen->buckets().front().start;
+  screen->_select(3);
+  const QDate chosen = screen->buckets()[3].start;
+  const QDateTime noon(screen->query().today(), QTime(12, 0));
+
+  screen->_refresh(noon.addDays(1));
+  answerNewest(week());
+  ASSERT_EQ(screen->buckets().front().start, firstDay.addDays(1)) << "the week moved on a day";
+  ASSERT_EQ(screen->selected(), std::optional<int>(2));
+  EXPECT_EQ(screen->buckets()[2].start, chosen);
+
+  screen->_refresh(noon.addDays(5));
+  answerNewest(week());
+  ASSERT_GT(screen->buckets().front().start, chosen);
+  EXPECT_EQ(screen->selected(), std::nullopt) << "its day is no longer shown";
+
+  // A month view rolled into the next month keeps no day of the old one.
+  screen->_setQuery(UsageQuery(QDate(2025, 3, 31), UsagePeriod::month, QDate(2025, 3, 31)));
+  answerNewest(week());
+  screen->_select(int(screen->buckets().size()) - 1);
+  ASSERT_TRUE(screen->selected());
+  screen->_refresh(QDateTime(QDate(2025, 4, 1), QTime(0, 1)));
+  answerNewest(week());
+  EXPECT_EQ(screen->query().range().start, QDate(2025, 4, 1));
+  EXPECT_EQ(screen->selected(), std::nullopt);
+}
+
 TEST_F(UsageScreenTest, FilterChipsOnlyWithHotspotDataAndAHiddenFilterIsNotApplied) {
   open(false);
   answerNewest(week());
