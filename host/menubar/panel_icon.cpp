@@ -346,4 +346,14 @@ QImage image(const MenuBarLook& look, QRgb ink, int pixels) {
   return withHalo(canvas, haloFor(palette(look, ink).text)).convertToFormat(QImage::Format_ARGB32);
 }
 
+void fitToPanel(MenuBarLook& look, QRgb& ink, bool paletteFollowsPanel) {
+  if (paletteFollowsPanel) return;
+  ink = qRgb(255, 255, 255);
+  if (look.style == MenuBarStyle::colour) look.dark = true;
+}
+
+bool paletteFollowsPanel() {
+  return qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+}
+
 }  // namespace PanelIcon

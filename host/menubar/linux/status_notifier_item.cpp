@@ -29,8 +29,12 @@ QString nextServiceName() {
 }
 
 SniPixmaps drawIcon(const PanelView& view) {
+  static const bool followsPanel = PanelIcon::paletteFollowsPanel();
+  MenuBarLook look = view.look;
+  QRgb ink = view.ink;
+  PanelIcon::fitToPanel(look, ink, followsPanel);
   SniPixmaps pixmaps;
-  for (const int size : PanelIcon::sizes) pixmaps << sniPixmap(PanelIcon::image(view.look, view.ink, size));
+  for (const int size : PanelIcon::sizes) pixmaps << sniPixmap(PanelIcon::image(look, ink, size));
   return pixmaps;
 }
 

@@ -231,4 +231,32 @@ TEST(PanelIcon, SavesASheetOfTheIcons) {
   ASSERT_TRUE(sheet.save(path)) << path.toStdString();
 }
 
+// Outside Plasma the palette is Qt's own, so the icon is drawn for the dark panels that show icons.
+TEST(PanelIcon, FitsTheInkToPanelsWhoseColourThePaletteDoesNotKnow) {
+  struct Case {
+    MenuBarStyle style;
+    bool followsPanel;
+    QRgb ink;
+    bool dark;
+  };
+  const QRgb paletteInk = qRgb(0x20, 0x40, 0x80);
+  for (const Case& c : {Case{MenuBarStyle::oneLine, true, paletteInk, false},
+                        Case{MenuBarStyle::oneLine, false, qRgb(255, 255, 255), false},
+                        Case{MenuBarStyle::colour, true, paletteInk, false},
+                        Case{MenuBarStyle::colour, false, qRgb(255, 255, 255), true}}) {
+    MenuBarLook look = iconLook(c.style, "total", "1.2", "MB/s", "980", "KB/s");
+    QRgb ink = paletteInk;
+    PanelIcon::fitToPanel(look, ink, c.followsPanel);
+    EXPECT_EQ(ink, c.ink) << rawValue(c.style).toStdString() << c.followsPanel;
+    EXPECT_EQ(look.dark, c.dark) << rawValue(c.style).toStdString() << c.followsPanel;
+  }
+  const QByteArray saved = qgetenv("XDG_CURRENT_DESKTOP");
+  for (const auto& [desktop, follows] :
+       {std::pair{"KDE", true}, std::pair{"ubuntu:GNOME", false}, std::pair{"", false}}) {
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    EXPECT_EQ(PanelIcon::paletteFollowsPanel(), follows) << desktop;
+  }
+  qputenv("XDG_CURRENT_DESKTOP", saved);
+}
+
 }  // namespace

@@ -345,7 +345,10 @@ TEST_F(StatusNotifierTest, PublishesTheIconAtEverySizeInNetworkByteOrder) {
     EXPECT_EQ(icons[i].width, size);
     EXPECT_EQ(icons[i].height, size);
     ASSERT_EQ(icons[i].bytes.size(), size * size * 4);
-    const QImage drawn = PanelIcon::image(view.look, view.ink, size);
+    MenuBarLook look = view.look;
+    QRgb ink = view.ink;
+    PanelIcon::fitToPanel(look, ink, PanelIcon::paletteFollowsPanel());
+    const QImage drawn = PanelIcon::image(look, ink, size);
     QByteArray expected;
     bool hasSolidInk = false;
     for (int y = 0; y < size; ++y) {
