@@ -55,13 +55,9 @@ MenuBarController::MenuBarController(std::unique_ptr<Panel> panel, QObject* pare
   connect(loginItem, &QAction::triggered, this, [this] { toggleLogin(); });
   connect(updateItem, &QAction::triggered, this, [this] { onCommand(QStringLiteral("checkUpdates"), 0); });
   connect(this->panel.get(), &Panel::showsItemsChanged, this, [this] { onPanelChange(); });
-  qApp->installEventFilter(this);
 }
 
-MenuBarController::~MenuBarController() {
-  if (qApp) qApp->removeEventFilter(this);
-  hide();
-}
+MenuBarController::~MenuBarController() { hide(); }
 
 void MenuBarController::show() {
   if (item) return;
@@ -73,10 +69,12 @@ void MenuBarController::show() {
   connect(item.get(), &StatusItem::visibilityChanged, this, [this] { onPanelChange(); });
   shown.reset();
   shownLabel.clear();
+  qApp->installEventFilter(this);
   update(0, 0);
 }
 
 void MenuBarController::hide() {
+  if (qApp) qApp->removeEventFilter(this);
   item.reset();
   itemMenu.reset();
   todayItems.clear();

@@ -25,8 +25,7 @@ class TrayIconItem : public StatusItem {
   int height() const override;
   bool showMessage(const QString& title, const QString& text) override;
 
-  // The image as drawn before a template style is tinted, and Qt's icon, for tests.
-  const QImage& image() const { return drawn; }
+  // Qt's icon, for tests.
   const QSystemTrayIcon& trayIcon() const { return *icon; }
 
  protected:
@@ -40,5 +39,5 @@ class TrayIconItem : public StatusItem {
   QMenu& menu;
   std::unique_ptr<QSystemTrayIcon> icon;
   std::optional<PanelView> shown;
-  QImage drawn;
+  QImage drawn;  // before a template style is tinted
 };
