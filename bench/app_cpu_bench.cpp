@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include "bench/process_cpu.h"
+#include "bench/virtual_display.h"
 #include "engine/app_loader.h"
 #include "engine/engine_view.h"
 #include "engine/event_channel.h"
@@ -42,44 +43,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Xvfb {
-  pid_t pid = -1;
-  std::string display;
-};
-
-// Xvfb on a free display, which it writes to a pipe once it accepts clients; none when it cannot start.
-std::optional<Xvfb> startXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a benchmark that is killed takes its server with it
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  pollfd wait{fds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (pid > 0 && number.empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  if (pid <= 0 || number.empty()) return std::nullopt;
-  return Xvfb{pid, ":" + number};
-}
-
-void runFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 // The share of one core that this process (and the X server, when there is one) used over `seconds`.
 void measure(const char* what, int seconds, double target, const std::function<bool()>& streaming,
@@ -149,7 +112,7 @@ void measureTest(int seconds, double target, FakeMeterPlugin& meter, pid_t uiThr
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-  const std::optional<Xvfb> x = startXvfb();
+  const std::optional<Xvfb> x = startXvfb("1920x1080");
   if (x) {
     setenv("DISPLAY", x->display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -43,6 +43,7 @@
 
 #include "bench/panel_host.h"
 #include "bench/process_cpu.h"
+#include "bench/virtual_display.h"
 
 namespace {
 
@@ -185,45 +186,6 @@ struct Namespaces {
     run("ip netns del " + peer);
   }
 };
-
-struct Xvfb {
-  pid_t pid = -1;
-  std::string display;
-};
-
-// Xvfb on a free display, which it writes to a pipe once it accepts clients. Started before Qt starts any
-// thread.
-std::optional<Xvfb> startXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  pollfd wait{fds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (pid > 0 && number.empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  if (pid <= 0 || number.empty()) return std::nullopt;
-  return Xvfb{pid, ":" + number};
-}
-
-void runFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 template <typename Done>
 bool waitFor(Done done, int ms) {
@@ -535,7 +497,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "panel_cpu_bench: no Tavelin at %s (give its path, or BIN=<folder>)\n", tavelin.c_str());
     return 1;
   }
-  const std::optional<Xvfb> x = startXvfb();
+  const std::optional<Xvfb> x = startXvfb("1280x800");
   if (!x) {
     std::fprintf(stderr, "panel_cpu_bench: Xvfb did not start\n");
     return 1;
