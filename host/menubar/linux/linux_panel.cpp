@@ -1,6 +1,5 @@
 #include "host/menubar/linux/linux_panel.h"
 
-#include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 #include "host/menubar/linux/panel_item.h"
@@ -8,8 +7,6 @@
 namespace {
 
 constexpr int trayPollMs = 10'000;
-
-bool isX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 }  // namespace
 
@@ -29,7 +26,7 @@ bool LinuxPanel::showsItems(bool known, bool hasWatcher, bool hasHost, bool x11,
 // Qt decides once per process whether its tray icons are D-Bus items, the first time it is asked,
 // so the XEmbed tray is only asked about while no watcher runs.
 bool LinuxPanel::showsItems() const {
-  return showsItems(watch.isKnown(), watch.hasWatcher(), watch.hasHost(), isX11(),
+  return showsItems(watch.isKnown(), watch.hasWatcher(), watch.hasHost(), PanelItem::isX11(),
                     [] { return QSystemTrayIcon::isSystemTrayAvailable(); });
 }
 
@@ -37,7 +34,7 @@ std::unique_ptr<StatusItem> LinuxPanel::makeItem(QMenu& menu) { return std::make
 
 void LinuxPanel::_recheck() {
   const bool now = showsItems();
-  if (!now && isX11() && watch.isKnown() && !watch.hasWatcher())
+  if (!now && PanelItem::isX11() && watch.isKnown() && !watch.hasWatcher())
     trayPoll.start();
   else
     trayPoll.stop();

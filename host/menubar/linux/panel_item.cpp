@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* menuPath = "/MenuBar";
 
-bool isX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
 }  // namespace
 
 PanelItem::PanelItem(QDBusConnection bus, StatusNotifierWatch& watch, QMenu& menu)
@@ -24,6 +22,8 @@ PanelItem::PanelItem(QDBusConnection bus, StatusNotifierWatch& watch, QMenu& men
 }
 
 PanelItem::~PanelItem() = default;
+
+bool PanelItem::isX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 PanelItem::Form PanelItem::formFor(bool known, bool hasWatcher, bool x11) {
   if (!known) return Form::none;

@@ -31,6 +31,8 @@ class PanelItem : public StatusItem {
   bool showMessage(const QString& title, const QString& text) override;
 
   Form form() const { return current; }
+  // The session is X11 (Qt's xcb platform), where a tray may embed our own widget.
+  static bool isX11();
   // Where the form for a session is decided: `known` whether the bus has said if a watcher runs,
   // `x11` is Qt's xcb platform.
   static Form formFor(bool known, bool hasWatcher, bool x11);

@@ -14,8 +14,6 @@
 namespace {
 
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString busService = QStringLiteral("org.freedesktop.DBus");
 const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 constexpr uint doNotQueue = 4;    // RequestName's DBUS_NAME_FLAG_DO_NOT_QUEUE
@@ -179,9 +177,10 @@ void StatusNotifierItem::_requestName() {
 void StatusNotifierItem::_register() {
   // A watcher that looked for the name before it is ours would turn the item away.
   if (!nameSettled) return;
-  const auto call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
-                                                   QStringLiteral("RegisterStatusNotifierItem"))
-                    << service;
+  const auto call =
+      QDBusMessage::createMethodCall(StatusNotifierWatch::watcherService, StatusNotifierWatch::watcherPath,
+                                     StatusNotifierWatch::watcherService, QStringLiteral("RegisterStatusNotifierItem"))
+      << service;
   auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
   connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, number = ++attempt] {
     pending->deleteLater();

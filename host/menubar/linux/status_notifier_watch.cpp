@@ -6,14 +6,14 @@
 
 namespace {
 
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
-const QString watcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString& watcherInterface = StatusNotifierWatch::watcherService;
 
 }  // namespace
 
 StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus(bus), serviceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange) {
+    : QObject(parent),
+      bus(bus),
+      serviceWatcher(StatusNotifierWatch::watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange) {
   connect(&serviceWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
           [this](const QString&, const QString&, const QString& newOwner) { _ownerChanged(newOwner); });
   // Any sender: naming the watcher's service here would make Qt look up its owner with a blocking call.

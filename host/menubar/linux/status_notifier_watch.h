@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QObject>
+#include <QString>
 
 // Follows the desktop's org.kde.StatusNotifierWatcher on the session bus: whether one runs, and
 // whether it has a host that draws items. Main thread only.
@@ -11,6 +12,10 @@ class StatusNotifierWatch : public QObject {
   Q_OBJECT
 
  public:
+  // The watcher's well-known name (also its interface's) and object path.
+  static inline const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+  static inline const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+
   explicit StatusNotifierWatch(QDBusConnection bus, QObject* parent = nullptr);
 
   // The bus has answered whether a watcher runs; until then neither is known, and `changed` comes
