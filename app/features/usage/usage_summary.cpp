@@ -201,6 +201,8 @@ void LegendList::_build() {
     label->setFont(labelStyle().font(font(), userTextScale()));
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A label fits on one line by its widest word, so beside its value it breaks between words.
+    label->setWordWrap(true);
     auto* value = new FittedLabel(entry.value, valueStyle(), oneLine ? Qt::AlignRight : Qt::AlignLeft);
     // On one line the value keeps its natural width and the label takes what is left.
     if (oneLine) value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
